@@ -1,0 +1,29 @@
+# The two commands of the README. Each installs what is missing, configures and builds.
+PRESET ?= debug
+JOBS ?= $(shell nproc)
+
+.PHONY: run test asan deps build format bench
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	cmake --preset $(PRESET) >/dev/null
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+run: PRESET = release
+run: build
+	./build/release/heapfall $(ARGS)
+
+test: build
+	ctest --preset $(PRESET)
+
+asan:
+	$(MAKE) test PRESET=asan
+
+bench: PRESET = release
+bench: build
+	@for b in build/release/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

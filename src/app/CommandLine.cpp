@@ -1,0 +1,106 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace app {
+
+namespace {
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+    size_t used = 0;
+    try {
+        out = std::stod(text, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == text.size() && std::isfinite(out) && out > 0;
+}
+}  // namespace
+
+const char* CommandLine::Usage() {
+    return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
+           "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
+           "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n";
+}
+
+CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
+    Result result;
+    CommandLine& o = result.options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--bot") {
+            o.bot = true;
+        } else if (arg == "--debug-lines") {
+            o.debugLines = true;
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--level") {
+            int32_t n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1) {
+                return fail("--level needs a level number of 1 or more");
+            }
+            o.level = n;
+        } else if (arg == "--seed") {
+            uint64_t n = 0;
+            if (!value(v) || !ParseNumber(v, n)) {
+                return fail("--seed needs a whole number of 0 or more");
+            }
+            o.seed = n;
+            o.seedGiven = true;
+        } else if (arg == "--max-seconds") {
+            double s = 0;
+            if (!value(v) || !ParseSeconds(v, s)) {
+                return fail("--max-seconds needs a positive number of seconds");
+            }
+            o.maxSeconds = s;
+        } else if (arg == "--store" || arg == "--data" || arg == "--screenshot" ||
+                   arg == "--report" || arg == "--record" || arg == "--replay") {
+            if (!value(v)) {
+                return fail(arg + " needs a path");
+            }
+            auto& slot = arg == "--store"        ? o.store
+                         : arg == "--data"       ? o.dataDir
+                         : arg == "--screenshot" ? o.screenshot
+                         : arg == "--report"     ? o.report
+                         : arg == "--record"     ? o.record
+                                                 : o.replay;
+            slot = v;
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    if (o.screenshot && o.headless) {
+        return fail("--screenshot needs a window; leave out --headless");
+    }
+    if (o.record && o.replay) {
+        return fail("--record and --replay cannot be used together");
+    }
+    if (o.replay && (o.level || o.seedGiven || o.bot)) {
+        return fail("--replay takes its level and seed from the recording; leave out --level, "
+                    "--seed and --bot");
+    }
+    return result;
+}
+
+}  // namespace app

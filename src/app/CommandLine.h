@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The program's options. Parse never exits; the caller prints the error and exits with 2.
+struct CommandLine {
+    bool headless = false;
+    bool bot = false;
+    bool debugLines = false;
+    bool help = false;
+    std::optional<int32_t> level;
+    uint64_t seed = 1;
+    bool seedGiven = false;
+    std::optional<double> maxSeconds;
+    std::optional<std::string> store;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> screenshot;
+    std::optional<std::string> report;
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
+
+    struct Result;
+    static Result Parse(const std::vector<std::string>& args);
+    static const char* Usage();
+};
+
+struct CommandLine::Result {
+    CommandLine options;
+    std::string error;  // empty when the arguments were good
+};
+
+}  // namespace app

@@ -1,0 +1,251 @@
+#include "app/GameApp.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "app/GameComponents.h"
+#include "host/HostComponents.h"
+#include "host/Log.h"
+#include "host/data/AssetLibrary.h"
+#include "host/data/SceneLoader.h"
+#include "host/platform/Window.h"
+#include "host/render/Camera.h"
+#include "host/replay/Recording.h"
+#include "host/scene/Scene.h"
+#include "host/store/MemoryStore.h"
+#include "host/store/SqliteStore.h"
+#include "host/store/Store.h"
+#include "rules/GameData.h"
+
+namespace app {
+
+namespace {
+// A headless run with no other end stops here, so it always ends.
+constexpr double kDefaultHeadlessSeconds = 600.0;
+
+void Error(const std::string& line) { std::fprintf(stderr, "heapfall: %s\n", line.c_str()); }
+
+std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
+    const std::string path =
+        o.store ? *o.store : (o.headless || o.replay ? ":memory:" : host::DefaultStorePath());
+    if (path == ":memory:") {
+        return std::make_unique<host::MemoryStore>();
+    }
+    std::string warning;
+    auto store = host::SqliteStore::Open(path, &warning);
+    if (!warning.empty()) {
+        host::WarnLog(warning);
+    }
+    if (!store) {
+        return std::make_unique<host::MemoryStore>();  // play on; nothing is lost on disk
+    }
+    return store;
+}
+}  // namespace
+
+std::string RunReport::ToJson() const {
+    nlohmann::json j{{"level", level},
+                     {"endless", endless},
+                     {"completed", completed},
+                     {"game_over", gameOver},
+                     {"score", score},
+                     {"throws", throws},
+                     {"merges", merges},
+                     {"lost", lost},
+                     {"frames", frames},
+                     {"game_seconds", gameSeconds},
+                     {"wall_seconds", wallSeconds}};
+    return j.dump(2) + "\n";
+}
+
+std::filesystem::path DefaultDataDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = exe.parent_path().parent_path() / "share" / "heapfall" / "data";
+        if (std::filesystem::exists(installed / "scene.json")) {
+            return installed;
+        }
+    }
+    return HEAPFALL_SOURCE_DATA_DIR;
+}
+
+int GameApp::Run() {
+    const CommandLine& o = _options;
+    if (o.help) {
+        std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+    }
+
+    std::optional<host::Recording> recording;
+    if (o.replay) {
+        try {
+            recording = host::Recording::Load(*o.replay);
+        } catch (const std::exception& e) {
+            Error(e.what());
+            return 2;
+        }
+    }
+
+    const std::filesystem::path dataDir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
+    if (!std::filesystem::is_regular_file(dataDir / "scene.json")) {
+        Error("no scene data in " + dataDir.string() + " (expected scene.json there)");
+        return 2;
+    }
+
+    host::RegisterHostComponents();
+    RegisterGameComponents();
+
+    // All data is read and checked before any window opens.
+    host::AssetLibrary assets(dataDir);
+    std::vector<std::unique_ptr<host::SceneObject>> roots;
+    try {
+        host::SceneLoader loader(assets);
+        roots = loader.LoadAll();
+    } catch (const host::DataError& e) {
+        Error(e.what());
+        return 2;
+    }
+
+    host::RecordingHeader header;
+    header.seed = recording ? recording->header.seed : o.seed;
+    header.level = recording ? recording->header.level : o.level.value_or(0);
+
+    std::unique_ptr<host::Window> window;
+    if (!o.headless) {
+        try {
+            window = std::make_unique<host::Window>(host::Window::Options{});
+        } catch (const std::exception& e) {
+            Error(e.what());
+            return 1;
+        }
+    }
+    header.screen = recording ? recording->header.screen
+                    : window  ? window->DrawableSize()
+                              : glm::ivec2(1080, 2340);
+
+    std::unique_ptr<host::Store> store = OpenStore(o);
+    host::Store::SetCurrent(store.get());
+
+    host::ScriptedTouches botTouches;
+    std::optional<host::ReplaySource> replaySource;
+    host::TouchSource* source = &botTouches;
+    if (recording) {
+        replaySource.emplace(*recording);
+        source = &*replaySource;
+    } else if (window) {
+        source = &window->Touches();
+    }
+    std::unique_ptr<host::RecordingWriter> writer;
+    std::unique_ptr<host::RecordingSource> recorder;
+    if (o.record) {
+        try {
+            writer = std::make_unique<host::RecordingWriter>(*o.record, header);
+        } catch (const std::exception& e) {
+            Error(e.what());
+            return 1;
+        }
+        recorder = std::make_unique<host::RecordingSource>(*source, *writer);
+        source = recorder.get();
+    }
+
+    int exitCode = 0;
+    RunReport report;
+    const auto wallStart = std::chrono::steady_clock::now();
+    {
+        host::Scene scene;
+        scene.SetScreenSize(header.screen);
+        scene.Random().Seed(header.seed);
+        scene.ParticleRandom().Seed(header.seed ^ 0x5bd1e995u);
+        scene.Input().SetSource(source);
+        scene.SetEndOfFrameHook([&] { host::Store::Current().Commit(); });
+        scene.AdoptAll(std::move(roots));
+
+        const double maxSeconds =
+            o.maxSeconds ? *o.maxSeconds
+                         : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
+        auto last = std::chrono::steady_clock::now();
+        bool running = true;
+        while (running) {
+            if (replaySource && replaySource->Done()) {
+                break;
+            }
+            if (scene.Time().time >= maxSeconds - 1e-9) {
+                break;
+            }
+            float frameTime = host::Time::kHeadlessFrameTime;
+            if (window) {
+                if (!window->Pump()) {
+                    break;
+                }
+                if (window->Suspended()) {
+                    // Hidden or minimised: no frames, and no jump when it comes back.
+                    window->WaitForEvent(100);
+                    last = std::chrono::steady_clock::now();
+                    continue;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                frameTime = std::chrono::duration<float>(now - last).count();
+                last = now;
+            }
+            if (replaySource) {
+                frameTime = replaySource->NextFrameTime();
+            }
+            if (recorder) {
+                recorder->SetFrameTime(frameTime);
+            }
+            scene.RunFrame(frameTime);
+            if (window) {
+                glm::vec4 bg{0.1f, 0.1f, 0.12f, 1.0f};
+                if (host::Camera* cam = scene.MainCamera()) {
+                    bg = cam->backgroundColor;
+                }
+                window->Clear(bg.r, bg.g, bg.b);
+            }
+            const bool last_frame = (replaySource && replaySource->Done()) ||
+                                    scene.Time().time >= maxSeconds - 1e-9;
+            if (window && o.screenshot && last_frame) {
+                if (!window->SaveScreenshot(*o.screenshot)) {
+                    Error("cannot write the screenshot " + *o.screenshot);
+                    exitCode = 1;
+                }
+            }
+            if (window) {
+                window->Present();
+            }
+        }
+        if (window && o.screenshot && !std::filesystem::exists(*o.screenshot) && exitCode == 0) {
+            if (!window->SaveScreenshot(*o.screenshot)) {
+                Error("cannot write the screenshot " + *o.screenshot);
+                exitCode = 1;
+            }
+        }
+        report.frames = scene.Time().frameCount;
+        report.gameSeconds = scene.Time().time;
+        report.level = game::GameData::CurrentLevel();
+        report.score = game::GameData::Score();
+        scene.DestroyAll();
+        host::Store::Current().Commit();
+    }
+    report.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    host::Store::SetCurrent(nullptr);
+
+    if (o.report) {
+        std::ofstream out(*o.report, std::ios::trunc);
+        out << report.ToJson();
+        if (!out) {
+            Error("cannot write the report " + *o.report);
+            return 1;
+        }
+    }
+    return exitCode;
+}
+
+}  // namespace app

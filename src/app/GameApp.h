@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/CommandLine.h"
+
+namespace app {
+
+// Summary of one run, written as JSON by --report.
+struct RunReport {
+    int32_t level = 0;
+    bool endless = false;
+    bool completed = false;
+    bool gameOver = false;
+    int32_t score = 0;
+    int32_t throws = 0;
+    int32_t merges = 0;
+    int32_t lost = 0;
+    uint64_t frames = 0;
+    double gameSeconds = 0;
+    double wallSeconds = 0;
+
+    std::string ToJson() const;
+};
+
+// Where the scene data is when --data is not given: beside the installed program, else the
+// source tree it was built from.
+std::filesystem::path DefaultDataDir();
+
+// The program: reads the data, sets up the store and the scene, runs the frame loop headless
+// or in a window, and writes the report. Returns the exit code: 0 for a clean run, 2 for bad
+// arguments or bad data, 1 when the machine cannot run it (no window, unwritable report).
+class GameApp {
+public:
+    explicit GameApp(CommandLine options) : _options(std::move(options)) {}
+    int Run();
+
+private:
+    CommandLine _options;
+};
+
+}  // namespace app

@@ -1,0 +1,7 @@
+#include "app/GameComponents.h"
+
+namespace app {
+
+void RegisterGameComponents() {}
+
+}  // namespace app

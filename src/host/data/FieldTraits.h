@@ -1,0 +1,354 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <cmath>
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "host/data/AssetLibrary.h"
+#include "host/data/DataReader.h"
+#include "host/render/Sprite.h"
+#include "host/scene/ComponentType.h"
+#include "host/scene/Ref.h"
+#include "host/scene/SceneObject.h"
+
+namespace host {
+
+// How a field type is read from scene data, and how references in it follow a template copy.
+// Supported: bool, 32-bit ints, floats, strings, glm vectors and quaternions (Euler degrees),
+// enumerations (by number, or by name where ParseEnum(name, value) is found), references to
+// objects, components and templates, sprites, vectors of these, and records that describe
+// their fields with a static Describe(RecordBuilder<T>&).
+template <class T, class Enable = void>
+struct FieldTraits;
+
+template <class T>
+class RecordBuilder;
+
+namespace detail {
+inline float ReadFloat(const nlohmann::json& j, DataReader& r) {
+    if (!j.is_number()) {
+        r.Fail("a number", j);
+    }
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+        r.Fail("a finite number", j);
+    }
+    return static_cast<float>(v);
+}
+
+template <int N>
+void ReadFloats(const nlohmann::json& j, DataReader& r, float* out, const char* what) {
+    if (!j.is_array() || j.size() != N) {
+        r.Fail(what, j);
+    }
+    for (int i = 0; i < N; ++i) {
+        auto scope = r.At(static_cast<size_t>(i));
+        out[i] = ReadFloat(j[static_cast<size_t>(i)], r);
+    }
+}
+}  // namespace detail
+
+template <>
+struct FieldTraits<bool> {
+    static void Load(bool& v, const nlohmann::json& j, DataReader& r) {
+        if (!j.is_boolean()) {
+            r.Fail("true or false", j);
+        }
+        v = j.get<bool>();
+    }
+};
+
+template <>
+struct FieldTraits<int32_t> {
+    static void Load(int32_t& v, const nlohmann::json& j, DataReader& r) {
+        if (!j.is_number_integer()) {
+            r.Fail("an integer", j);
+        }
+        const auto wide = j.get<int64_t>();
+        if (wide < std::numeric_limits<int32_t>::min() ||
+            wide > std::numeric_limits<int32_t>::max() ||
+            (j.is_number_unsigned() && j.get<uint64_t>() > INT32_MAX)) {
+            r.Fail("a 32-bit integer", j);
+        }
+        v = static_cast<int32_t>(wide);
+    }
+};
+
+template <>
+struct FieldTraits<float> {
+    static void Load(float& v, const nlohmann::json& j, DataReader& r) {
+        v = detail::ReadFloat(j, r);
+    }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static void Load(std::string& v, const nlohmann::json& j, DataReader& r) {
+        if (!j.is_string()) {
+            r.Fail("a string", j);
+        }
+        v = j.get<std::string>();
+    }
+};
+
+template <>
+struct FieldTraits<glm::vec2> {
+    static void Load(glm::vec2& v, const nlohmann::json& j, DataReader& r) {
+        detail::ReadFloats<2>(j, r, &v.x, "an array of 2 numbers");
+    }
+};
+
+template <>
+struct FieldTraits<glm::vec3> {
+    static void Load(glm::vec3& v, const nlohmann::json& j, DataReader& r) {
+        detail::ReadFloats<3>(j, r, &v.x, "an array of 3 numbers");
+    }
+};
+
+template <>
+struct FieldTraits<glm::vec4> {
+    static void Load(glm::vec4& v, const nlohmann::json& j, DataReader& r) {
+        detail::ReadFloats<4>(j, r, &v.x, "an array of 4 numbers");
+    }
+};
+
+template <>
+struct FieldTraits<glm::quat> {
+    static void Load(glm::quat& v, const nlohmann::json& j, DataReader& r) {
+        glm::vec3 euler;
+        detail::ReadFloats<3>(j, r, &euler.x, "Euler angles in degrees, [x, y, z]");
+        v = glm::quat(glm::radians(euler));
+    }
+};
+
+template <class E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void Load(E& v, const nlohmann::json& j, DataReader& r) {
+        using U = std::underlying_type_t<E>;
+        if constexpr (requires(E e) { ParseEnum(std::string_view{}, e); }) {
+            if (j.is_string()) {
+                if (!ParseEnum(j.get<std::string>(), v)) {
+                    r.Fail("one of the names of this enumeration", j);
+                }
+                return;
+            }
+        }
+        if (!j.is_number_integer()) {
+            r.Fail("an enumeration value", j);
+        }
+        v = static_cast<E>(j.get<U>());
+    }
+};
+
+// {"template": "Name"} or a path of an object in the same file, or null.
+template <>
+struct FieldTraits<Ref<SceneObject>> {
+    static constexpr bool kHasRefs = true;
+    static void Load(Ref<SceneObject>& v, const nlohmann::json& j, DataReader& r) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        if (j.is_object() && j.size() == 1 && j.contains("template") && j["template"].is_string()) {
+            const std::string name = j["template"].get<std::string>();
+            r.Defer([&v, name](DataReader& rr) {
+                SceneObject* t = rr.Assets().FindTemplate(name);
+                if (!t) {
+                    rr.Fail("the name of a template, got \"" + name + "\"");
+                }
+                v = t;
+            });
+            return;
+        }
+        std::string path;
+        if (j.is_string()) {
+            path = j.get<std::string>();
+        } else if (j.is_object() && j.size() == 1 && j.contains("object") &&
+                   j["object"].is_string()) {
+            path = j["object"].get<std::string>();
+        } else {
+            r.Fail("an object path, {\"object\": path} or {\"template\": name}", j);
+        }
+        r.Defer([&v, path](DataReader& rr) {
+            SceneObject* o = rr.FindObject(path);
+            if (!o) {
+                rr.Fail("the path of an object in this file, got \"" + path + "\"");
+            }
+            v = o;
+        });
+    }
+    static void Remap(Ref<SceneObject>& v, const CloneMap& map) { map.Remap(v); }
+};
+
+// {"object": path} or {"template": name}: the first component of the type on that object.
+template <class C>
+struct FieldTraits<Ref<C>, std::enable_if_t<!std::is_same_v<C, SceneObject>>> {
+    static constexpr bool kHasRefs = true;
+    static void Load(Ref<C>& v, const nlohmann::json& j, DataReader& r) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        Ref<SceneObject>* holder = nullptr;
+        auto object = std::make_shared<Ref<SceneObject>>();
+        holder = object.get();
+        if (j.is_string()) {
+            FieldTraits<Ref<SceneObject>>::Load(*holder, j, r);
+        } else if (j.is_object() && (j.contains("object") || j.contains("template")) &&
+                   j.size() == 1) {
+            FieldTraits<Ref<SceneObject>>::Load(*holder, j, r);
+        } else {
+            r.Fail("{\"object\": path} or {\"template\": name} of an object with this component",
+                   j);
+        }
+        // Runs after the object reference above has been resolved.
+        r.Defer([&v, object](DataReader& rr) {
+            C* c = (*object) ? (*object)->template GetComponent<C>() : nullptr;
+            if (!c) {
+                rr.Fail("an object that has a component of the field's type");
+            }
+            v = c;
+        });
+    }
+    static void Remap(Ref<C>& v, const CloneMap& map) { map.Remap(v); }
+};
+
+template <>
+struct FieldTraits<const Sprite*> {
+    static void Load(const Sprite*& v, const nlohmann::json& j, DataReader& r) {
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
+        if (!j.is_object() || j.size() != 1 || !j.contains("image") || !j["image"].is_string()) {
+            r.Fail("{\"image\": name}", j);
+        }
+        const std::string name = j["image"].get<std::string>();
+        v = r.Assets().FindSprite(name);
+        if (!v) {
+            r.Fail("the name of an image, got \"" + name + "\"");
+        }
+    }
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static constexpr bool kHasRefs = requires { FieldTraits<T>::kHasRefs; };
+    static void Load(std::vector<T>& v, const nlohmann::json& j, DataReader& r) {
+        if (!j.is_array()) {
+            r.Fail("an array", j);
+        }
+        v.clear();
+        v.resize(j.size());  // no reallocation afterwards: deferred references point in here
+        for (size_t i = 0; i < j.size(); ++i) {
+            auto scope = r.At(i);
+            r.ReadValue(j[i], [&](const nlohmann::json& e) { FieldTraits<T>::Load(v[i], e, r); });
+        }
+    }
+    static void Remap(std::vector<T>& v, const CloneMap& map) {
+        if constexpr (kHasRefs) {
+            for (auto& e : v) {
+                FieldTraits<T>::Remap(e, map);
+            }
+        }
+    }
+};
+
+// A field of a record or component, reading its JSON member.
+template <class Owner>
+struct MemberReader {
+    std::string name;
+    std::function<void(Owner&, const nlohmann::json&, DataReader&)> load;
+};
+
+template <class T>
+class RecordBuilder {
+public:
+    template <class F>
+    RecordBuilder& Field(std::string name, F T::*member) {
+        _fields.push_back({std::move(name), [member](T& t, const nlohmann::json& j, DataReader& r) {
+                               r.ReadValue(j, [&](const nlohmann::json& v) {
+                                   FieldTraits<F>::Load(t.*member, v, r);
+                               });
+                           }});
+        return *this;
+    }
+    const std::vector<MemberReader<T>>& Fields() const { return _fields; }
+
+private:
+    std::vector<MemberReader<T>> _fields;
+};
+
+// Plain records (catalogue entries): a JSON object whose members are the record's fields.
+// Every member must be known; members left out keep the record's default.
+template <class T>
+struct FieldTraits<T, std::enable_if_t<requires(RecordBuilder<T>& b) { T::Describe(b); }>> {
+    static void Load(T& v, const nlohmann::json& j, DataReader& r) {
+        static const RecordBuilder<T> builder = [] {
+            RecordBuilder<T> b;
+            T::Describe(b);
+            return b;
+        }();
+        if (!j.is_object()) {
+            r.Fail("an object", j);
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const MemberReader<T>* field = nullptr;
+            for (const auto& f : builder.Fields()) {
+                if (f.name == it.key()) {
+                    field = &f;
+                }
+            }
+            auto scope = r.At(it.key());
+            if (!field) {
+                r.Fail("a known field name");
+            }
+            field->load(v, it.value(), r);
+        }
+    }
+};
+
+// Describes a component type: its scene-data fields and the methods delayed calls may name.
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ComponentType& type) : _type(type) {}
+
+    template <class F>
+    TypeBuilder& Field(std::string name, F T::*member) {
+        FieldInfo info;
+        info.name = std::move(name);
+        info.load = [member](Component& c, const nlohmann::json& j, DataReader& r) {
+            r.ReadValue(j, [&](const nlohmann::json& v) {
+                FieldTraits<F>::Load(static_cast<T&>(c).*member, v, r);
+            });
+        };
+        if constexpr (requires { FieldTraits<F>::kHasRefs; }) {
+            if constexpr (FieldTraits<F>::kHasRefs) {
+                info.remap = [member](Component& c, const CloneMap& map) {
+                    FieldTraits<F>::Remap(static_cast<T&>(c).*member, map);
+                };
+            }
+        }
+        _type.fields.push_back(std::move(info));
+        return *this;
+    }
+
+    TypeBuilder& Method(std::string name, void (T::*method)()) {
+        _type.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+        return *this;
+    }
+
+private:
+    ComponentType& _type;
+};
+
+}  // namespace host

@@ -1,0 +1,275 @@
+#include "host/data/SceneLoader.h"
+
+#include <algorithm>
+
+#include "host/data/FieldTraits.h"
+#include "host/scene/Component.h"
+#include "host/scene/SceneObject.h"
+
+namespace host {
+
+namespace {
+std::vector<std::string>& LayerNames() {
+    static std::vector<std::string> names{"Default"};
+    return names;
+}
+}  // namespace
+
+int Layers::NameToLayer(std::string_view name) {
+    auto& names = LayerNames();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) {
+        return static_cast<int>(it - names.begin());
+    }
+    if (names.size() >= 32) {
+        return -1;
+    }
+    names.emplace_back(name);
+    return static_cast<int>(names.size() - 1);
+}
+
+std::string Layers::LayerToName(int layer) {
+    auto& names = LayerNames();
+    return layer >= 0 && static_cast<size_t>(layer) < names.size()
+               ? names[static_cast<size_t>(layer)]
+               : std::string();
+}
+
+std::string SceneLoader::Shown(const std::filesystem::path& file) const {
+    std::error_code ec;
+    auto rel = std::filesystem::relative(file, _assets.DataDir(), ec);
+    if (ec || rel.empty() || rel.native().starts_with("..")) {
+        return file.string();
+    }
+    return "data/" + rel.generic_string();
+}
+
+std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadAll(const std::string& sceneFile) {
+    const auto dir = _assets.DataDir();
+    if (std::filesystem::exists(dir / "images.json")) {
+        LoadImages(dir / "images.json");
+    }
+    std::vector<std::filesystem::path> templates;
+    if (std::filesystem::is_directory(dir / "templates")) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "templates")) {
+            if (entry.path().extension() == ".json") {
+                templates.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(templates.begin(), templates.end());  // a stable order for errors and ids
+    for (const auto& t : templates) {
+        LoadTemplate(t);
+    }
+    auto roots = LoadSceneFile(dir / sceneFile);
+    Resolve();
+    return roots;
+}
+
+void SceneLoader::LoadImages(const std::filesystem::path& file) {
+    const std::string shown = Shown(file);
+    nlohmann::json json = DataReader::ParseFile(file, shown);
+    DataReader reader(shown, _assets);
+    if (!json.is_object()) {
+        reader.Fail("an object of images by name", json);
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        auto scope = reader.At(it.key());
+        const auto& v = it.value();
+        if (!v.is_object()) {
+            reader.Fail("{\"texture\": file, \"rect\": [x, y, w, h]}", v);
+        }
+        Sprite sprite;
+        sprite.name = it.key();
+        for (auto m = v.begin(); m != v.end(); ++m) {
+            auto member = reader.At(m.key());
+            if (m.key() == "texture") {
+                FieldTraits<std::string>::Load(sprite.texture, m.value(), reader);
+            } else if (m.key() == "rect") {
+                FieldTraits<glm::vec4>::Load(sprite.rect, m.value(), reader);
+                if (sprite.rect.z <= 0 || sprite.rect.w <= 0) {
+                    reader.Fail("a positive width and height", m.value());
+                }
+            } else if (m.key() == "pivot") {
+                FieldTraits<glm::vec2>::Load(sprite.pivot, m.value(), reader);
+            } else if (m.key() == "pixelsPerUnit") {
+                FieldTraits<float>::Load(sprite.pixelsPerUnit, m.value(), reader);
+                if (sprite.pixelsPerUnit <= 0) {
+                    reader.Fail("a positive number", m.value());
+                }
+            } else {
+                reader.Fail("one of texture, rect, pivot, pixelsPerUnit");
+            }
+        }
+        _assets.AddSprite(std::move(sprite));
+    }
+}
+
+SceneObject& SceneLoader::LoadTemplate(const std::filesystem::path& file) {
+    const std::string shown = Shown(file);
+    nlohmann::json json = DataReader::ParseFile(file, shown);
+    auto reader = std::make_unique<DataReader>(shown, _assets);
+    if (json.is_object() && !json.contains("name")) {
+        json["name"] = file.stem().string();
+    }
+    auto root = BuildObject(json, *reader);
+    if (_assets.FindTemplate(root->Name())) {
+        auto scope = reader->At("name");
+        reader->Fail("a template name not used by another template", json["name"]);
+    }
+    SceneObject& added = _assets.AddTemplate(std::move(root));
+    reader->SetTemplateRoot(&added);
+    _readers.push_back(std::move(reader));
+    return added;
+}
+
+std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadSceneFile(
+    const std::filesystem::path& file) {
+    const std::string shown = Shown(file);
+    nlohmann::json json = DataReader::ParseFile(file, shown);
+    auto reader = std::make_unique<DataReader>(shown, _assets);
+    if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array()) {
+        reader->Fail("{\"objects\": [object, ...]}", json);
+    }
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() != "objects") {
+            auto scope = reader->At(it.key());
+            reader->Fail("only the member \"objects\"");
+        }
+    }
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    auto list = std::make_unique<std::vector<SceneObject*>>();
+    auto objects = reader->At("objects");
+    const auto& array = json["objects"];
+    for (size_t i = 0; i < array.size(); ++i) {
+        auto scope = reader->At(i);
+        roots.push_back(BuildObject(array[i], *reader));
+        list->push_back(roots.back().get());
+    }
+    reader->SetSceneRoots(list.get());
+    _sceneRootLists.push_back(std::move(list));
+    _readers.push_back(std::move(reader));
+    return roots;
+}
+
+void SceneLoader::Resolve() {
+    for (auto& reader : _readers) {
+        reader->ResolveDeferred();
+    }
+}
+
+std::unique_ptr<SceneObject> SceneLoader::BuildObject(const nlohmann::json& json,
+                                                      DataReader& reader) {
+    if (!json.is_object()) {
+        reader.Fail("an object description", json);
+    }
+    if (!json.contains("name") || !json["name"].is_string() ||
+        json["name"].get<std::string>().empty()) {
+        auto scope = reader.At("name");
+        reader.Fail("a non-empty name", json.contains("name") ? json["name"] : nlohmann::json());
+    }
+    auto object = std::make_unique<SceneObject>(json["name"].get<std::string>());
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        const auto& v = it.value();
+        auto scope = reader.At(key);
+        if (key == "name") {
+            continue;
+        } else if (key == "tag") {
+            std::string tag;
+            FieldTraits<std::string>::Load(tag, v, reader);
+            object->SetTag(tag);
+        } else if (key == "layer") {
+            std::string name;
+            FieldTraits<std::string>::Load(name, v, reader);
+            const int layer = Layers::NameToLayer(name);
+            if (layer < 0) {
+                reader.Fail("one of at most 32 layer names", v);
+            }
+            object->SetLayer(layer);
+        } else if (key == "active") {
+            bool active = true;
+            FieldTraits<bool>::Load(active, v, reader);
+            object->SetActive(active);
+        } else if (key == "position") {
+            glm::vec3 p;
+            FieldTraits<glm::vec3>::Load(p, v, reader);
+            object->SetLocalPosition(p);
+        } else if (key == "rotation") {
+            glm::quat q;
+            FieldTraits<glm::quat>::Load(q, v, reader);
+            object->SetLocalRotation(q);
+        } else if (key == "scale") {
+            glm::vec3 s;
+            if (v.is_number()) {
+                float f;
+                FieldTraits<float>::Load(f, v, reader);
+                s = glm::vec3(f);
+            } else {
+                FieldTraits<glm::vec3>::Load(s, v, reader);
+            }
+            object->SetLocalScale(s);
+        } else if (key == "components") {
+            if (!v.is_array()) {
+                reader.Fail("an array of components", v);
+            }
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto at = reader.At(i);
+                ReadComponent(*object, v[i], reader);
+            }
+        } else if (key == "children") {
+            if (!v.is_array()) {
+                reader.Fail("an array of objects", v);
+            }
+            for (size_t i = 0; i < v.size(); ++i) {
+                auto at = reader.At(i);
+                object->AddChild(BuildObject(v[i], reader));
+            }
+        } else {
+            reader.Fail(
+                "one of name, tag, layer, active, position, rotation, scale, components, "
+                "children");
+        }
+    }
+    return object;
+}
+
+void SceneLoader::ReadComponent(SceneObject& object, const nlohmann::json& json,
+                                DataReader& reader) {
+    if (!json.is_object()) {
+        reader.Fail("a component description", json);
+    }
+    if (!json.contains("type") || !json["type"].is_string()) {
+        auto scope = reader.At("type");
+        reader.Fail("the name of a component type",
+                    json.contains("type") ? json["type"] : nlohmann::json());
+    }
+    const std::string typeName = json["type"].get<std::string>();
+    const ComponentType* type = _types.Find(typeName);
+    if (!type || !type->create) {
+        auto scope = reader.At("type");
+        reader.Fail("the name of a component type", json["type"]);
+    }
+    std::unique_ptr<Component> component = type->create();
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "type") {
+            continue;
+        }
+        auto scope = reader.At(key);
+        if (key == "enabled") {
+            bool enabled = true;
+            FieldTraits<bool>::Load(enabled, it.value(), reader);
+            component->SetEnabled(enabled);
+            continue;
+        }
+        const FieldInfo* field = type->FindField(key);
+        if (!field) {
+            reader.Fail("a field of " + typeName);
+        }
+        field->load(*component, it.value(), reader);
+    }
+    object.AddComponent(std::move(component));
+}
+
+}  // namespace host

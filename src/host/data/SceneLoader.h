@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/data/AssetLibrary.h"
+#include "host/data/DataReader.h"
+#include "host/scene/ComponentType.h"
+
+namespace host {
+
+class Scene;
+
+// Builds objects and templates from the JSON scene data through the component registry.
+//
+//   object:    {"name": "...", "tag": "...", "layer": "...", "active": true,
+//               "position": [x, y, z], "rotation": [x, y, z] (degrees), "scale": [x, y, z] | s,
+//               "components": [component...], "children": [object...]}
+//   component: {"type": "RegisteredName", "enabled": true, "<field>": value, ...}
+//   reference: "path/of/object" | {"object": path} | {"template": name} | {"image": name}
+//   any value: {"$include": "file.json"} reads that file in its place
+//
+// Object paths name an object of the same file: from the template root in a template
+// ("." is the root itself), from the top-level objects in the scene.
+// Every error is a DataError naming the file, the JSON path and what was expected; nothing
+// reaches a scene until the whole data set has been read and its references resolved.
+class SceneLoader {
+public:
+    explicit SceneLoader(AssetLibrary& assets, const TypeRegistry& types = TypeRegistry::Global())
+        : _assets(assets), _types(types) {}
+
+    // data/images.json (if present), every data/templates/*.json, then data/scene.json.
+    // The scene's objects are returned, not yet alive; Scene::AdoptAll brings them to life.
+    std::vector<std::unique_ptr<SceneObject>> LoadAll(const std::string& sceneFile = "scene.json");
+
+    void LoadImages(const std::filesystem::path& file);
+    SceneObject& LoadTemplate(const std::filesystem::path& file);
+    std::vector<std::unique_ptr<SceneObject>> LoadSceneFile(const std::filesystem::path& file);
+    // Resolves the references of everything read so far.
+    void Resolve();
+
+    // Reads one object tree from JSON already in memory (tests).
+    std::unique_ptr<SceneObject> BuildObject(const nlohmann::json& json, DataReader& reader);
+
+private:
+    std::string Shown(const std::filesystem::path& file) const;
+    void ReadComponent(SceneObject& object, const nlohmann::json& json, DataReader& reader);
+
+    AssetLibrary& _assets;
+    const TypeRegistry& _types;
+    std::vector<std::unique_ptr<DataReader>> _readers;
+    std::vector<std::unique_ptr<std::vector<SceneObject*>>> _sceneRootLists;
+};
+
+// Scene-data layer names: "Default" is 0; each new name takes the next free number (< 32).
+class Layers {
+public:
+    static int NameToLayer(std::string_view name);  // -1 when there is no room
+    static std::string LayerToName(int layer);
+};
+
+}  // namespace host

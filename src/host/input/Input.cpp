@@ -1,0 +1,96 @@
+#include "host/input/Input.h"
+
+#include <algorithm>
+
+namespace host {
+
+void Input::BeginFrame() {
+    std::vector<TouchEvent> events;
+    if (_source) {
+        _source->Collect(events);
+    }
+    Apply(events);
+}
+
+void Input::Apply(const std::vector<TouchEvent>& incoming) {
+    std::erase_if(_touches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
+    for (Touch& t : _touches) {
+        t.phase = TouchPhase::Stationary;
+    }
+    _events = std::move(_deferred);
+    _deferred.clear();
+    _events.insert(_events.end(), incoming.begin(), incoming.end());
+
+    auto find = [&](int finger) {
+        return std::find_if(_touches.begin(), _touches.end(),
+                            [&](const Touch& t) { return t.fingerId == finger; });
+    };
+    for (const TouchEvent& e : _events) {
+        auto it = find(e.finger);
+        switch (e.kind) {
+            case TouchEvent::Kind::Down:
+                if (it == _touches.end()) {
+                    _touches.push_back(Touch{e.finger, TouchPhase::Began, e.position});
+                }
+                break;
+            case TouchEvent::Kind::Move:
+                if (it != _touches.end()) {
+                    it->position = e.position;
+                    if (it->phase == TouchPhase::Stationary) {
+                        it->phase = TouchPhase::Moved;
+                    }
+                }
+                break;
+            case TouchEvent::Kind::Up:
+            case TouchEvent::Kind::Cancel:
+                if (it == _touches.end()) {
+                    break;
+                }
+                if (it->phase == TouchPhase::Began) {
+                    _deferred.push_back(e);  // let the game see the touch begin first
+                } else {
+                    it->phase = e.kind == TouchEvent::Kind::Up ? TouchPhase::Ended
+                                                               : TouchPhase::Canceled;
+                    if (e.kind == TouchEvent::Kind::Up && e.position != glm::vec2(0.0f)) {
+                        it->position = e.position;
+                    }
+                }
+                break;
+        }
+    }
+}
+
+void ScriptedTouches::Down(glm::vec2 position, int finger) {
+    _next.push_back({TouchEvent::Kind::Down, finger, position});
+    if (finger >= 0 && finger < 16) {
+        _lastPosition[static_cast<size_t>(finger)] = position;
+    }
+}
+
+void ScriptedTouches::Move(glm::vec2 position, int finger) {
+    _next.push_back({TouchEvent::Kind::Move, finger, position});
+    if (finger >= 0 && finger < 16) {
+        _lastPosition[static_cast<size_t>(finger)] = position;
+    }
+}
+
+void ScriptedTouches::Up(int finger) {
+    glm::vec2 at = finger >= 0 && finger < 16 ? _lastPosition[static_cast<size_t>(finger)]
+                                              : glm::vec2(0.0f);
+    _next.push_back({TouchEvent::Kind::Up, finger, at});
+}
+
+void ScriptedTouches::Tap(glm::vec2 position, int finger) {
+    Down(position, finger);
+    _afterNext.push_back({TouchEvent::Kind::Up, finger, position});
+}
+
+void ScriptedTouches::Collect(std::vector<TouchEvent>& events) {
+    events.insert(events.end(), _next.begin(), _next.end());
+    _next = std::move(_afterNext);
+    _afterNext.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <unordered_map>
+
+namespace host {
+
+// Bullet settings that make a pile of household pieces come to rest quickly and stay put.
+// Units: 1 unit = 1 m, masses 0.5-3 kg, pieces 0.3-1.2 units across, fixed step 1/60 s with
+// one substep. Measured numbers and the reasons for each value are in docs/physics-tuning.md.
+struct PhysicsTuning {
+    btVector3 gravity{0, btScalar(-9.81), 0};
+
+    // --- World / solver ---
+    // A pile is a tall stack of contacts; the default 10 iterations leave residual velocity
+    // in the lower layers that never falls under the sleeping thresholds.
+    int solverIterations = 20;
+    // Split impulse resolves penetration with a separate position pass, so the penetration
+    // correction does not add kinetic energy (the default Baumgarte push makes pieces pop).
+    bool splitImpulse = true;
+    // Penetration deeper than this (negative distance) uses split impulse; shallower uses
+    // the velocity bias. Bullet's default -0.04 suits our sizes.
+    btScalar splitImpulsePenetrationThreshold = btScalar(-0.02);
+    btScalar splitImpulseTurnErp = btScalar(0.1);
+    // Baumgarte factor for the velocity pass (Bullet default 0.2). Kept at the default: a
+    // lower value lets wedged pieces sink slowly, a higher one makes them jitter.
+    btScalar erp = btScalar(0.2);
+    btScalar erp2 = btScalar(0.8);
+    // Constraint force mixing; 0 is rigid. Softness here makes piles sag.
+    btScalar globalCfm = btScalar(0);
+    // Warm starting reuses last step's impulses: essential for stacks to be still.
+    btScalar warmstartingFactor = btScalar(0.85);
+    // Solver mode: warm starting + SIMD (Bullet's default). Randomised order was measured as
+    // no better for sleeping and costs determinism across platforms.
+    int solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD;
+
+    // Time a whole island must stay under the sleeping thresholds before it sleeps. Bullet's
+    // global; 2 s by default, which reads as "the pile keeps twitching" in play.
+    btScalar deactivationTime = btScalar(0.3);
+
+    // --- Per body ---
+    btScalar linearDamping = btScalar(0.05);
+    btScalar angularDamping = btScalar(0.5);
+    btScalar friction = btScalar(0.8);
+    // Without rolling friction a sphere or a lying cylinder rolls off the platform forever.
+    btScalar rollingFriction = btScalar(0.1);
+    btScalar spinningFriction = btScalar(0);
+    // Household pieces do not bounce; any restitution keeps the pile jittering. Friction 0.8
+    // (0.64 combined): higher values were measured to make piles creep and twitch, not hold.
+    btScalar restitution = btScalar(0);
+    // Speeds below which a body counts as resting (units/s, rad/s). Low, so a sleeping body was
+    // really still (under 0.1 units/s) when it went to sleep.
+    btScalar linearSleepingThreshold = btScalar(0.1);
+    btScalar angularSleepingThreshold = btScalar(0.2);
+    // Contacts are kept up to this distance; Bullet's default (BT_LARGE_FLOAT) is fine for
+    // dynamic pieces and keeps contacts in the manifold across steps.
+    btScalar contactProcessingThreshold = BT_LARGE_FLOAT;
+
+    // Continuous collision: a piece moving more than this per step is swept with a sphere of
+    // ccdSweptSphereFraction * its smallest half extent. Falling 5 units gives ~10 u/s =
+    // 0.17 per step, which is more than half of the smallest piece (0.3).
+    btScalar ccdMotionThresholdFraction = btScalar(0.5);
+    btScalar ccdSweptSphereFraction = btScalar(0.8);
+
+    // Restrict bodies to the z = 0 plane (translate in x/y, rotate about z only).
+    bool lockToPlane = true;
+
+    // --- Resting single bodies (RestKeeper) ---
+    // Bullet sleeps whole islands, and a pile is one island: one piece rocking on an edge keeps
+    // all 200 awake. RestKeeper lets a piece rest on its own once it has stayed this slow for
+    // restTime while touching the platform or another resting piece.
+    btScalar restLinearSpeed = btScalar(0.05);
+    btScalar restAngularSpeed = btScalar(0.1);
+    btScalar restTime = btScalar(0.2);
+    // A resting piece wakes when something touching it moves faster than this.
+    btScalar wakeLinearSpeed = btScalar(0.1);
+    btScalar wakeAngularSpeed = btScalar(0.2);
+};
+
+// Sets gravity, solver info and the (process-wide) deactivation time.
+void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tuning);
+
+// Sets damping, friction, restitution, sleeping thresholds, CCD and the plane lock. Call after
+// the body has its collision shape (CCD is sized from it).
+void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning);
+
+// Per-body rest on top of Bullet's island sleeping. A resting body is made static (mass 0,
+// ISLAND_SLEEPING) so it no longer joins its neighbours' island; it gets its mass back and is
+// activated as soon as a touching body moves faster than the wake speeds. Bodies rest bottom
+// up only (support must be static or resting), so nothing freezes in mid-air.
+// Call Update() after every stepSimulation; Track() dynamic bodies after adding them to the
+// world and Untrack() before removing them.
+class RestKeeper {
+public:
+    explicit RestKeeper(const PhysicsTuning& tuning) : tuning_(tuning) {}
+
+    void Track(btRigidBody& body);
+    // Restores the body's mass if it is resting, and forgets it.
+    void Untrack(btRigidBody& body);
+    void Update(btDiscreteDynamicsWorld& world, btScalar dt);
+
+    bool IsResting(const btRigidBody& body) const;
+    // The body's own mass (also while resting, when Bullet sees it as static).
+    btScalar MassOf(const btRigidBody& body) const;
+
+private:
+    struct State {
+        btScalar mass = 0;
+        btVector3 inertia{0, 0, 0};
+        btScalar slowFor = 0;
+        bool resting = false;
+    };
+
+    void Rest(btRigidBody& body, State& state);
+    void Wake(btRigidBody& body, State& state);
+    State* Find(const btCollisionObject* object);
+
+    PhysicsTuning tuning_;
+    std::unordered_map<const btCollisionObject*, State> bodies_;
+};
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include "host/platform/Window.h"
+
+#include <epoxy/gl.h>
+
+#include <stdexcept>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace host {
+
+void SdlTouchSource::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawable) {
+    auto fromWindow = [&](int x, int y) {
+        // Window points to drawable pixels, flipped so y grows upwards.
+        const float sx = windowSize.x > 0 ? static_cast<float>(drawable.x) / windowSize.x : 1.0f;
+        const float sy = windowSize.y > 0 ? static_cast<float>(drawable.y) / windowSize.y : 1.0f;
+        return glm::vec2(x * sx, static_cast<float>(drawable.y) - y * sy);
+    };
+    auto fromNormalised = [&](float x, float y) {
+        return glm::vec2(x * drawable.x, (1.0f - y) * drawable.y);
+    };
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            // SDL also reports each finger as a mouse; the finger events count, not these.
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
+                _mouseDown = true;
+                _pending.push_back(
+                    {TouchEvent::Kind::Down, -1, fromWindow(event.button.x, event.button.y)});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && _mouseDown) {
+                _pending.push_back(
+                    {TouchEvent::Kind::Move, -1, fromWindow(event.motion.x, event.motion.y)});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                _mouseDown) {
+                _mouseDown = false;
+                _pending.push_back(
+                    {TouchEvent::Kind::Up, -1, fromWindow(event.button.x, event.button.y)});
+            }
+            break;
+        case SDL_FINGERDOWN:
+            _pending.push_back({TouchEvent::Kind::Down, static_cast<int>(event.tfinger.fingerId),
+                                fromNormalised(event.tfinger.x, event.tfinger.y)});
+            break;
+        case SDL_FINGERMOTION:
+            _pending.push_back({TouchEvent::Kind::Move, static_cast<int>(event.tfinger.fingerId),
+                                fromNormalised(event.tfinger.x, event.tfinger.y)});
+            break;
+        case SDL_FINGERUP:
+            _pending.push_back({TouchEvent::Kind::Up, static_cast<int>(event.tfinger.fingerId),
+                                fromNormalised(event.tfinger.x, event.tfinger.y)});
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlTouchSource::Collect(std::vector<TouchEvent>& events) {
+    events.insert(events.end(), _pending.begin(), _pending.end());
+    _pending.clear();
+}
+
+Window::Window(const Options& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y, flags);
+    if (!_window) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot open the window: " + reason);
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        std::string reason = SDL_GetError();
+        SDL_DestroyWindow(_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot create an OpenGL 3.3 context: " + reason);
+    }
+    SDL_GL_SetSwapInterval(1);
+}
+
+Window::~Window() {
+    SDL_GL_DeleteContext(_context);
+    SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            _suspended = true;
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            _suspended = false;
+            break;
+        default:
+            break;
+    }
+}
+
+bool Window::Pump() {
+    SDL_Event event;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    const glm::ivec2 drawable = DrawableSize();
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            return false;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            HandleWindowEvent(event.window);
+        }
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
+            return false;
+        }
+        _touches.Handle(event, {w, h}, drawable);
+    }
+    return true;
+}
+
+void Window::WaitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(_window, &w, &h);
+    return {w, h};
+}
+
+void Window::Clear(float r, float g, float b) {
+    const glm::ivec2 size = DrawableSize();
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Window::Present() { SDL_GL_SwapWindow(_window); }
+
+bool Window::SaveScreenshot(const std::string& file) const {
+    const glm::ivec2 size = DrawableSize();
+    if (size.x <= 0 || size.y <= 0) {
+        return false;
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up
+    return stbi_write_png(file.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) != 0;
+}
+
+}  // namespace host

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <SDL.h>
+#include <glm/vec2.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/input/Input.h"
+
+namespace host {
+
+// Mouse (as finger -1) and touch-screen fingers from SDL, as touch events. Screen positions
+// are pixels of the drawable, origin at the bottom left.
+class SdlTouchSource : public TouchSource {
+public:
+    void Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawableSize);
+    void Collect(std::vector<TouchEvent>& events) override;
+
+private:
+    std::vector<TouchEvent> _pending;
+    bool _mouseDown = false;
+};
+
+// The game window: SDL2 with an OpenGL 3.3 core context and vsync.
+class Window {
+public:
+    struct Options {
+        std::string title = "Heapfall";
+        glm::ivec2 size{540, 1170};
+        bool hidden = false;
+    };
+
+    // Throws std::runtime_error with SDL's reason when no window or context can be made.
+    explicit Window(const Options& options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles pending events; false once the user asked to quit.
+    bool Pump();
+    // Hidden or minimised: the frame loop should not advance.
+    bool Suspended() const { return _suspended; }
+    // Blocks until an event arrives or the timeout passes (used while suspended).
+    void WaitForEvent(int milliseconds);
+
+    glm::ivec2 DrawableSize() const;
+    void Clear(float r, float g, float b);
+    void Present();
+    // Writes the current back buffer as a PNG; false on failure.
+    bool SaveScreenshot(const std::string& file) const;
+
+    SdlTouchSource& Touches() { return _touches; }
+
+private:
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+    bool _suspended = false;
+    SdlTouchSource _touches;
+};
+
+}  // namespace host

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "host/scene/Ref.h"
+
+namespace host {
+
+class Component;
+class SceneObject;
+class DataReader;
+
+// Old-to-new mapping of one instantiation, so references inside a copied template point into
+// the copy rather than back into the template.
+struct CloneMap {
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
+
+    template <class T>
+    void Remap(Ref<T>& ref) const;
+};
+
+// A named field of a component type, loaded from scene data and remapped on instantiation.
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, const nlohmann::json&, DataReader&)> load;
+    std::function<void(Component&, const CloneMap&)> remap;
+};
+
+// What the engine knows of a component type: its name in scene data, how to make and copy
+// one, its fields, and the methods that delayed calls may name.
+class ComponentType {
+public:
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    std::vector<FieldInfo> fields;
+    std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
+
+    const FieldInfo* FindField(std::string_view field) const;
+    const std::function<void(Component&)>* FindMethod(std::string_view method) const;
+};
+
+template <class T>
+class TypeBuilder;
+
+// Process-wide registry of component types, by C++ type and by scene-data name.
+class TypeRegistry {
+public:
+    static TypeRegistry& Global();
+
+    // The entry of T, made on first use with a factory and a copier (if T has them).
+    template <class T>
+    ComponentType& Ensure();
+
+    // Names T for scene data and runs T::Describe(TypeBuilder<T>&) when T has one.
+    // Registering the same type again changes nothing.
+    template <class T>
+    ComponentType& Register(std::string_view name);
+
+    const ComponentType* Find(std::string_view name) const;
+    const ComponentType* Find(std::type_index type) const;
+
+private:
+    ComponentType& Entry(std::type_index type);
+
+    std::unordered_map<std::type_index, std::unique_ptr<ComponentType>> _byType;
+    std::map<std::string, ComponentType*, std::less<>> _byName;
+    std::unordered_map<std::type_index, bool> _described;
+
+    template <class T>
+    friend class TypeBuilder;
+};
+
+template <class T>
+ComponentType& TypeRegistry::Ensure() {
+    ComponentType& type = Entry(typeid(T));
+    if (!type.create && !type.clone) {
+        if (type.name.empty()) {
+            type.name = typeid(T).name();
+        }
+        if constexpr (std::is_default_constructible_v<T>) {
+            type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        }
+        if constexpr (std::is_copy_constructible_v<T>) {
+            type.clone = [](const Component& c) {
+                return std::unique_ptr<Component>(
+                    std::make_unique<T>(static_cast<const T&>(c)));
+            };
+        }
+    }
+    return type;
+}
+
+template <class T>
+ComponentType& TypeRegistry::Register(std::string_view name) {
+    ComponentType& type = Ensure<T>();
+    if (_described[typeid(T)]) {
+        return type;
+    }
+    _described[typeid(T)] = true;
+    type.name = std::string(name);
+    _byName[type.name] = &type;
+    if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+        TypeBuilder<T> builder(type);
+        T::Describe(builder);
+    }
+    return type;
+}
+
+template <class T>
+void CloneMap::Remap(Ref<T>& ref) const {
+    const T* old = ref.Address();
+    if (!old) {
+        return;
+    }
+    if constexpr (std::is_base_of_v<SceneObject, T> || std::is_same_v<T, SceneObject>) {
+        auto it = objects.find(old);
+        if (it != objects.end()) {
+            ref = Ref<T>(it->second);
+        }
+    } else {
+        auto it = components.find(old);
+        if (it != components.end()) {
+            ref = Ref<T>(static_cast<T*>(it->second));
+        }
+    }
+}
+
+}  // namespace host

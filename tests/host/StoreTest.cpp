@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/store/MemoryStore.h"
+#include "host/store/SqliteStore.h"
+#include "host/store/Store.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each test, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        path_ = fs::temp_directory_path() / ("heapfall-test-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(std::random_device{}()) + "-" + name);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using RawDb = std::unique_ptr<sqlite3, DbCloser>;
+
+// A second connection to the file, to look at it or interfere the way another process would.
+RawDb OpenRaw(const fs::path& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    return RawDb(db);
+}
+
+void Exec(sqlite3* db, const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+}
+
+std::optional<std::string> QueryText(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        return std::nullopt;
+    }
+    std::optional<std::string> result;
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        result = text != nullptr ? text : "";
+    }
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+std::unique_ptr<SqliteStore> OpenOrFail(const fs::path& path) {
+    std::string warning;
+    auto store = SqliteStore::Open(path.string(), &warning);
+    EXPECT_NE(store, nullptr);
+    EXPECT_EQ(warning, "");
+    return store;
+}
+
+// ---- Behaviour every store shares -------------------------------------------------------------
+
+// Each backend gives a store and a Reload() that, for the file store, pushes everything through
+// the disk, so the shared tests also check what survives a restart.
+struct MemoryBackend {
+    MemoryStore store;
+    Store& Get() { return store; }
+    void Reload() {}
+};
+
+struct SqliteMemoryBackend {
+    std::unique_ptr<SqliteStore> store = OpenOrFail(":memory:");
+    Store& Get() { return *store; }
+    void Reload() { store->Commit(); }
+};
+
+struct SqliteFileBackend {
+    TempDir dir;
+    fs::path path = dir.path() / "progress.db";
+    std::unique_ptr<SqliteStore> store = OpenOrFail(path);
+    Store& Get() { return *store; }
+    void Reload() {
+        store.reset();
+        store = OpenOrFail(path);
+    }
+};
+
+template <typename Backend>
+class StoreContractTest : public testing::Test {
+  protected:
+    Store& store() { return backend_.Get(); }
+    void Reload() { backend_.Reload(); }
+
+  private:
+    Backend backend_;
+};
+
+using Backends = testing::Types<MemoryBackend, SqliteMemoryBackend, SqliteFileBackend>;
+TYPED_TEST_SUITE(StoreContractTest, Backends);
+
+TYPED_TEST(StoreContractTest, AbsentKeysReadAsDefaultsWithoutBeingCreated) {
+    Store& store = this->store();
+    for (const char* key : {"", "curLevel", "12"}) {
+        EXPECT_FALSE(store.HasKey(key)) << key;
+        EXPECT_EQ(store.GetInt(key), 0) << key;
+        EXPECT_EQ(store.GetFloat(key), 0.0f) << key;
+        EXPECT_FALSE(store.HasKey(key)) << "reading created " << key;
+    }
+    this->Reload();
+    EXPECT_FALSE(this->store().HasKey("curLevel"));
+}
+
+TYPED_TEST(StoreContractTest, ValuesComeBackExactly) {
+    const std::vector<int32_t> ints = {0, -1, 1, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()};
+    const std::vector<float> floats = {0.1f,
+                                       -0.0f,
+                                       std::numeric_limits<float>::denorm_min(),
+                                       std::numeric_limits<float>::max(),
+                                       -std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN()};
+    for (size_t i = 0; i < ints.size(); ++i) {
+        this->store().SetInt("i" + std::to_string(i), ints[i]);
+    }
+    for (size_t i = 0; i < floats.size(); ++i) {
+        this->store().SetFloat("f" + std::to_string(i), floats[i]);
+    }
+    this->Reload();
+    for (size_t i = 0; i < ints.size(); ++i) {
+        EXPECT_EQ(this->store().GetInt("i" + std::to_string(i)), ints[i]);
+    }
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const float got = this->store().GetFloat("f" + std::to_string(i));
+        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(floats[i]))
+            << "wrote " << floats[i] << ", read " << got;
+    }
+}
+
+TYPED_TEST(StoreContractTest, KeyHoldsOneTypeAndTheOtherReadsAsDefault) {
+    Store& store = this->store();
+    store.SetInt("k", 7);
+    this->Reload();
+    EXPECT_TRUE(this->store().HasKey("k"));
+    EXPECT_EQ(this->store().GetInt("k"), 7);
+    EXPECT_EQ(this->store().GetFloat("k"), 0.0f);
+
+    this->store().SetFloat("k", 2.5f);
+    this->Reload();
+    EXPECT_EQ(this->store().GetInt("k"), 0);
+    EXPECT_EQ(this->store().GetFloat("k"), 2.5f);
+
+    // Back to int with a value whose bits would read as a non-zero float if the type stuck.
+    this->store().SetInt("k", 1);
+    this->Reload();
+    EXPECT_EQ(this->store().GetInt("k"), 1);
+    EXPECT_EQ(this->store().GetFloat("k"), 0.0f);
+}
+
+TYPED_TEST(StoreContractTest, OverwriteKeepsLastValueAndKeysStayApart) {
+    Store& store = this->store();
+    store.SetInt("1", 5);
+    store.SetInt("1", 6);
+    store.SetInt("12", 9);
+    store.SetInt("Key", 1);
+    store.SetInt("key", 2);
+    this->Reload();
+    EXPECT_EQ(this->store().GetInt("1"), 6);
+    EXPECT_EQ(this->store().GetInt("12"), 9);
+    EXPECT_EQ(this->store().GetInt("Key"), 1);
+    EXPECT_EQ(this->store().GetInt("key"), 2);
+    EXPECT_FALSE(this->store().HasKey("2"));
+}
+
+TYPED_TEST(StoreContractTest, KeysWithSqlMetacharactersRoundTrip) {
+    const std::vector<std::string> keys = {"x'); DROP TABLE kv;--",   "a\"b", "100%_", "?1", "\\",
+                                           "niveau \xc3\xa9t\xc3\xa9"};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        this->store().SetInt(keys[i], static_cast<int32_t>(i) + 100);
+    }
+    this->Reload();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(this->store().GetInt(keys[i]), static_cast<int32_t>(i) + 100) << keys[i];
+    }
+    EXPECT_FALSE(this->store().HasKey("x"));
+}
+
+// ---- Store::Current ---------------------------------------------------------------------------
+
+TEST(StoreCurrentTest, FallsBackToOneProcessWideMemoryStore) {
+    Store& fallback = Store::Current();
+    fallback.SetInt("StoreCurrentTest", 3);
+
+    MemoryStore mine;
+    Store::SetCurrent(&mine);
+    EXPECT_EQ(&Store::Current(), &mine);
+    EXPECT_FALSE(Store::Current().HasKey("StoreCurrentTest"));
+
+    Store::SetCurrent(nullptr);
+    EXPECT_EQ(&Store::Current(), &fallback);
+    EXPECT_EQ(Store::Current().GetInt("StoreCurrentTest"), 3);
+}
+
+// ---- SqliteStore ------------------------------------------------------------------------------
+
+class SqliteStoreTest : public testing::Test {
+  protected:
+    TempDir dir_;
+    fs::path path_ = dir_.path() / "progress.db";
+};
+
+TEST_F(SqliteStoreTest, OnlyCommitAndCloseReachTheFile) {
+    auto store = OpenOrFail(path_);
+    RawDb peek = OpenRaw(path_);
+    const std::string count = "SELECT count(*) FROM kv";
+
+    store->SetInt("a", 1);
+    EXPECT_EQ(QueryText(peek.get(), count), "0") << "written before Commit";
+    store->Commit();
+    EXPECT_EQ(QueryText(peek.get(), count), "1");
+
+    // Left uncommitted: the destructor must save it.
+    store->SetFloat("b", 4.5f);
+    store.reset();
+    store = OpenOrFail(path_);
+    EXPECT_EQ(store->GetInt("a"), 1);
+    EXPECT_EQ(store->GetFloat("b"), 4.5f);
+}
+
+TEST_F(SqliteStoreTest, UsesWriteAheadLogAndCreatesMissingDirectories) {
+    const fs::path nested = dir_.path() / "a" / "b" / "progress.db";
+    auto store = OpenOrFail(nested);
+    ASSERT_NE(store, nullptr);
+    RawDb peek = OpenRaw(nested);
+    EXPECT_EQ(QueryText(peek.get(), "PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(SqliteStoreTest, FailedCommitKeepsWritesForTheNextAndReportsOnce) {
+    auto store = OpenOrFail(path_);
+    RawDb other = OpenRaw(path_);
+    Exec(other.get(), "BEGIN IMMEDIATE");  // Holds the write lock, as another instance might.
+
+    store->SetInt("a", 1);
+    testing::internal::CaptureStderr();
+    store->Commit();
+    store->SetInt("b", 2);
+    store->Commit();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(path_.string()), std::string::npos) << err;
+    EXPECT_EQ(store->GetInt("a"), 1) << "reads must still see the unsaved write";
+
+    Exec(other.get(), "ROLLBACK");
+    store->Commit();
+    EXPECT_EQ(QueryText(other.get(),
+                        "SELECT group_concat(key || '=' || value) FROM "
+                        "(SELECT * FROM kv ORDER BY key)"),
+              "a=1,b=2");
+}
+
+TEST_F(SqliteStoreTest, UnopenablePathGivesNullAndWarningWithoutMovingAnything) {
+    const fs::path blocker = dir_.path() / "file";
+    WriteBytes(blocker, "not a directory");
+    const fs::path path = blocker / "progress.db";
+
+    std::string warning;
+    EXPECT_EQ(SqliteStore::Open(path.string(), &warning), nullptr);
+    EXPECT_NE(warning.find(path.string()), std::string::npos) << warning;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadBytes(blocker), "not a directory");
+}
+
+// Files that are not a store of ours, each made by a function given the path.
+struct DamageCase {
+    const char* name;
+    void (*make)(const fs::path& path);
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void MakeDatabase(const fs::path& path, const std::string& sql) {
+    RawDb db = OpenRaw(path);
+    Exec(db.get(), sql);
+}
+
+const DamageCase kDamageCases[] = {
+    {"GarbageBytes",
+     [](const fs::path& p) { WriteBytes(p, std::string("\x01\x02garbage\0\xff", 11) + "x"); }},
+    {"TextFile", [](const fs::path& p) { WriteBytes(p, std::string(8192, 'z')); }},
+    {"ForeignTable",
+     [](const fs::path& p) { MakeDatabase(p, "CREATE TABLE scores(name TEXT, points INT)"); }},
+    {"KvOfAnotherShape",
+     [](const fs::path& p) {
+         MakeDatabase(p,
+                      "CREATE TABLE kv(key TEXT PRIMARY KEY, value); "
+                      "INSERT INTO kv VALUES('curLevel', 3)");
+     }},
+    {"KvWithoutKeyAsPrimaryKey",
+     [](const fs::path& p) { MakeDatabase(p, "CREATE TABLE kv(key TEXT, kind INTEGER, value)"); }},
+    {"KvPlusAnotherTable",
+     [](const fs::path& p) {
+         MakeDatabase(p,
+                      "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER, value); "
+                      "CREATE TABLE other(x)");
+     }},
+};
+
+class SqliteStoreDamageTest : public SqliteStoreTest,
+                              public testing::WithParamInterface<DamageCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Files, SqliteStoreDamageTest, testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SqliteStoreDamageTest, IsSetAsideUntouchedAndPlayStartsFresh) {
+    GetParam().make(path_);
+    const std::string original = ReadBytes(path_);
+    ASSERT_FALSE(original.empty());
+
+    std::string warning;
+    auto store = SqliteStore::Open(path_.string(), &warning);
+    ASSERT_NE(store, nullptr) << warning;
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        const std::string name = entry.path().filename().string();
+        const std::string prefix = "progress.db.damaged-";
+        if (name.starts_with(prefix) &&
+            name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(warning, "heapfall: store file " + path_.string() + " was unreadable; kept it as " +
+                           aside[0].string() + " and started fresh");
+    EXPECT_EQ(ReadBytes(aside[0]), original);
+
+    EXPECT_FALSE(store->HasKey("curLevel"));
+    store->SetInt("curLevel", 4);
+    store.reset();
+    store = OpenOrFail(path_);
+    EXPECT_EQ(store->GetInt("curLevel"), 4);
+}
+
+TEST_F(SqliteStoreTest, StaleLogIsSetAsideWithTheDamagedFile) {
+    const std::string garbage(8192, 'g');
+    WriteBytes(path_, garbage);
+    const std::string log(5000, 'w');
+    WriteBytes(path_.string() + "-wal", log);
+
+    std::string warning;
+    auto store = SqliteStore::Open(path_.string(), &warning);
+    ASSERT_NE(store, nullptr) << warning;
+    const std::string marker = " kept it as ";
+    const auto at = warning.find(marker);
+    ASSERT_NE(at, std::string::npos) << warning;
+    const std::string aside =
+        warning.substr(at + marker.size(), warning.find(" and started") - at - marker.size());
+    EXPECT_EQ(ReadBytes(aside), garbage);
+    EXPECT_EQ(ReadBytes(aside + "-wal"), log);
+    EXPECT_NE(ReadBytes(path_.string() + "-wal"), log);
+}
+
+TEST_F(SqliteStoreTest, EmptyFileIsAFreshStoreNotDamage) {
+    WriteBytes(path_, "");
+    auto store = OpenOrFail(path_);
+    ASSERT_NE(store, nullptr);
+    store->SetInt("a", 1);
+    store.reset();
+    EXPECT_EQ(OpenOrFail(path_)->GetInt("a"), 1);
+}
+
+// ---- DefaultStorePath -------------------------------------------------------------------------
+
+class DefaultStorePathTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Save("XDG_DATA_HOME", &xdg_);
+        Save("HOME", &home_);
+    }
+    void TearDown() override {
+        Restore("XDG_DATA_HOME", xdg_);
+        Restore("HOME", home_);
+    }
+    static void Set(const char* name, const char* value) {
+        if (value == nullptr) {
+            unsetenv(name);
+        } else {
+            setenv(name, value, 1);
+        }
+    }
+
+  private:
+    static void Save(const char* name, std::optional<std::string>* out) {
+        const char* value = std::getenv(name);
+        *out = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        Set(name, value ? value->c_str() : nullptr);
+    }
+    std::optional<std::string> xdg_;
+    std::optional<std::string> home_;
+};
+
+TEST_F(DefaultStorePathTest, PrefersXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/heapfall/progress.db"},
+        {"/data", nullptr, "/data/heapfall/progress.db"},
+        {nullptr, "/home/p", "/home/p/.local/share/heapfall/progress.db"},
+        {"", "/home/p", "/home/p/.local/share/heapfall/progress.db"},
+        {"relative/dir", "/home/p", "/home/p/.local/share/heapfall/progress.db"},
+        {nullptr, nullptr, "heapfall/progress.db"},
+    };
+    for (const Case& c : cases) {
+        Set("XDG_DATA_HOME", c.xdg);
+        Set("HOME", c.home);
+        EXPECT_EQ(DefaultStorePath(), c.expected) << "XDG_DATA_HOME=" << (c.xdg ? c.xdg : "(unset)")
+                                                  << " HOME=" << (c.home ? c.home : "(unset)");
+    }
+}
+
+}  // namespace
+}  // namespace host
