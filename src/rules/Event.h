@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/scene/Ref.h"
+
 namespace game {
 
 // Receivers that can outlive their usefulness. Engine components report false once their
@@ -52,6 +54,11 @@ class Event {
               _invoke(&Call<Receiver, Function>) {
             assert(receiver != nullptr);
             Store(function);
+            // Engine components share a liveness flag that outlives them, so a handler left
+            // in an older snapshot never touches a freed receiver.
+            if constexpr (requires { receiver->LifeTokenOf(); }) {
+                _life = receiver->LifeTokenOf();
+            }
         }
 
         // A function with no receiver.
@@ -94,6 +101,9 @@ class Event {
         template <typename Receiver, typename Function>
         static void Call(const Handler& self, Args... args) {
             // Receiver may be const-qualified; the pointer came in as Receiver*.
+            if (self._life && !self._life->alive) {
+                return;
+            }
             auto* receiver = static_cast<Receiver*>(const_cast<void*>(self._receiver));
             if constexpr (HasIsAlive<Receiver>) {
                 if (!receiver->IsAlive()) {
@@ -108,6 +118,7 @@ class Event {
         }
 
         const void* _receiver = nullptr;
+        host::LifeToken _life;
         const char* _key;
         void (*_invoke)(const Handler&, Args...);
         // Zero-filled past the stored pointer so equality can compare the whole buffer.
