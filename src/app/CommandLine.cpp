@@ -97,8 +97,9 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
         return fail("--record and --replay cannot be used together");
     }
     if (o.replay && (o.level || o.seedGiven || o.bot)) {
-        return fail("--replay takes its level and seed from the recording; leave out --level, "
-                    "--seed and --bot");
+        return fail(
+            "--replay takes its level and seed from the recording; leave out --level, "
+            "--seed and --bot");
     }
     return result;
 }

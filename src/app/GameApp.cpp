@@ -29,7 +29,9 @@ namespace {
 // A headless run with no other end stops here, so it always ends.
 constexpr double kDefaultHeadlessSeconds = 600.0;
 
-void Error(const std::string& line) { std::fprintf(stderr, "heapfall: %s\n", line.c_str()); }
+void Error(const std::string& line) {
+    std::fprintf(stderr, "heapfall: %s\n", line.c_str());
+}
 
 std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
     const std::string path =
@@ -93,7 +95,8 @@ int GameApp::Run() {
         }
     }
 
-    const std::filesystem::path dataDir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
+    const std::filesystem::path dataDir =
+        o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
     if (!std::filesystem::is_regular_file(dataDir / "scene.json")) {
         Error("no scene data in " + dataDir.string() + " (expected scene.json there)");
         return 2;
@@ -168,8 +171,7 @@ int GameApp::Run() {
         scene.AdoptAll(std::move(roots));
 
         const double maxSeconds =
-            o.maxSeconds ? *o.maxSeconds
-                         : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
+            o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
         bool running = true;
         while (running) {
@@ -208,8 +210,8 @@ int GameApp::Run() {
                 }
                 window->Clear(bg.r, bg.g, bg.b);
             }
-            const bool last_frame = (replaySource && replaySource->Done()) ||
-                                    scene.Time().time >= maxSeconds - 1e-9;
+            const bool last_frame =
+                (replaySource && replaySource->Done()) || scene.Time().time >= maxSeconds - 1e-9;
             if (window && o.screenshot && last_frame) {
                 if (!window->SaveScreenshot(*o.screenshot)) {
                     Error("cannot write the screenshot " + *o.screenshot);

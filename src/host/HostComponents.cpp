@@ -2,6 +2,8 @@
 
 #include "host/data/FieldTraits.h"
 #include "host/particles/ParticleEffect.h"
+#include "host/physics/Collider.h"
+#include "host/physics/Rigidbody.h"
 #include "host/render/Camera.h"
 
 namespace host {
@@ -10,6 +12,10 @@ void RegisterHostComponents() {
     auto& registry = TypeRegistry::Global();
     registry.Register<Camera>("Camera");
     registry.Register<ParticleEffect>("ParticleEffect");
+    registry.Register<Rigidbody>("Rigidbody");
+    registry.Register<BoxCollider>("BoxCollider");
+    registry.Register<SphereCollider>("SphereCollider");
+    registry.Register<MeshCollider>("MeshCollider");
 }
 
 }  // namespace host

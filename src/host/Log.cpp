@@ -37,6 +37,8 @@ void ReportEscapedException(std::string_view what, std::exception_ptr error) {
     }
 }
 
-void SetDebugLogSink(std::function<void(std::string_view)> sink) { Sink() = std::move(sink); }
+void SetDebugLogSink(std::function<void(std::string_view)> sink) {
+    Sink() = std::move(sink);
+}
 
 }  // namespace host

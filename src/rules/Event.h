@@ -40,12 +40,12 @@ concept HandlerFunction =
 // (or by another thread) apply from the next raise on, and nobody holds a lock while calling.
 template <typename... Args>
 class Event {
-  public:
+public:
     // One entry of the list. Its identity is (receiver, function): two handlers built
     // separately from the same pair compare equal, which is what lets Unsubscribe take the
     // same arguments as Subscribe instead of a token.
     class Handler {
-      public:
+    public:
         // A member function of the receiver, or a free function taking the receiver first.
         template <typename Receiver, HandlerFunction<Receiver, Args...> Function>
         Handler(Receiver* receiver, Function function)
@@ -74,7 +74,7 @@ class Event {
                    std::memcmp(a._function, b._function, sizeof(a._function)) == 0;
         }
 
-      private:
+    private:
         // Itanium-ABI member function pointers are two words (address or vtable slot, this
         // adjustment); plain function pointers are one.
         static constexpr std::size_t kFunctionSize = 2 * sizeof(void*);
@@ -191,7 +191,7 @@ class Event {
 
     void Clear() { _handlers.store(nullptr, std::memory_order_release); }
 
-  private:
+private:
     // change(current) returns the list to install, or null to leave the slot as it is.
     template <typename Change>
     void Update(Change change) {

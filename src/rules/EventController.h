@@ -10,7 +10,7 @@ namespace game {
 //   EventController::LevelStart().Subscribe(this, &HudController::Reset);
 // and unsubscribe with the same pair. Raise through the *_Call functions.
 class EventController {
-  public:
+public:
     EventController() = delete;
 
     // The conveyor moved up; the argument is the new camera height.
@@ -29,7 +29,7 @@ class EventController {
     // Tests only: drops every subscription so one test's receivers cannot leak into the next.
     static void ResetForTests();
 
-  private:
+private:
     static constinit Event<float> _upKonveier;
     static constinit Event<> _levelStart;
     static constinit Event<> _levelEnd;

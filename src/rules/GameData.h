@@ -13,7 +13,7 @@ namespace game {
 // Objects() reads null and CurrentGameState() reads Started until someone writes them.
 // Accessed from the game thread only.
 class GameData {
-  public:
+public:
     GameData() = delete;
 
     static int32_t CurrentLevel();
@@ -46,7 +46,7 @@ class GameData {
     // the state the game starts from.
     static void ResetForTests();
 
-  private:
+private:
     static constinit int32_t _currentLevel;
     static constinit GameStateTypes _currentGameState;
     static constinit std::vector<LevelObject>* _objects;

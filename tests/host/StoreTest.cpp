@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 // A directory of its own for each test, removed afterwards.
 class TempDir {
-  public:
+public:
     TempDir() {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
@@ -48,7 +48,7 @@ class TempDir {
 
     const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 
@@ -130,11 +130,11 @@ struct SqliteFileBackend {
 
 template <typename Backend>
 class StoreContractTest : public testing::Test {
-  protected:
+protected:
     Store& store() { return backend_.Get(); }
     void Reload() { backend_.Reload(); }
 
-  private:
+private:
     Backend backend_;
 };
 
@@ -246,7 +246,7 @@ TEST(StoreCurrentTest, FallsBackToOneProcessWideMemoryStore) {
 // ---- SqliteStore ------------------------------------------------------------------------------
 
 class SqliteStoreTest : public testing::Test {
-  protected:
+protected:
     TempDir dir_;
     fs::path path_ = dir_.path() / "progress.db";
 };
@@ -416,7 +416,7 @@ TEST_F(SqliteStoreTest, EmptyFileIsAFreshStoreNotDamage) {
 // ---- DefaultStorePath -------------------------------------------------------------------------
 
 class DefaultStorePathTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Save("XDG_DATA_HOME", &xdg_);
         Save("HOME", &home_);
@@ -433,7 +433,7 @@ class DefaultStorePathTest : public testing::Test {
         }
     }
 
-  private:
+private:
     static void Save(const char* name, std::optional<std::string>* out) {
         const char* value = std::getenv(name);
         *out = value != nullptr ? std::optional<std::string>(value) : std::nullopt;

@@ -51,7 +51,7 @@ void FreeHeight(float height) {
 void OtherFreeHeight(float) {}
 
 class EventControllerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { EventController::ResetForTests(); }
     void TearDown() override { EventController::ResetForTests(); }
 

@@ -19,7 +19,7 @@ namespace {
 using namespace std::string_view_literals;
 
 class GameDataTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { GameData::ResetForTests(); }
     void TearDown() override { GameData::ResetForTests(); }
 };

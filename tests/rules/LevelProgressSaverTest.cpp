@@ -12,7 +12,7 @@ namespace game {
 namespace {
 
 class LevelProgressSaverTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override { host::Store::SetCurrent(&store_); }
     void TearDown() override { host::Store::SetCurrent(nullptr); }
 

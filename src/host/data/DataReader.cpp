@@ -84,14 +84,24 @@ void DataReader::ReadValue(const nlohmann::json& value,
     if (shown.find("..") != std::string::npos || std::filesystem::path(shown).is_absolute()) {
         Fail("a file name inside the data folder", name);
     }
-    nlohmann::json included = ParseFile(_assets.DataDir() / shown, "data/" + shown);
-    const std::string file = _file;
-    auto path = std::move(_path);
+    const auto full = _assets.DataDir() / shown;
+    if (!std::filesystem::is_regular_file(full)) {
+        Fail("the name of a file in the data folder", name);
+    }
+    nlohmann::json included = ParseFile(full, "data/" + shown);
+    // Put back even when the read throws: the caller's scopes still pop their own parts.
+    struct Restore {
+        DataReader& reader;
+        std::string file;
+        std::vector<std::string> path;
+        ~Restore() {
+            reader._file = std::move(file);
+            reader._path = std::move(path);
+        }
+    } restore{*this, std::move(_file), std::move(_path)};
     _file = "data/" + shown;
     _path.clear();
     read(included);
-    _file = file;
-    _path = std::move(path);
 }
 
 nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
@@ -103,12 +113,10 @@ nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
     std::stringstream text;
     text << in.rdbuf();
     const std::string content = text.str();
-    try {
-        return nlohmann::json::parse(content);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Turn the byte offset into a line and column a person can find.
+    // Turns a byte offset into a line and column a person can find.
+    auto where = [&](size_t offset) {
         size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < content.size(); ++i) {
+        for (size_t i = 0; i < offset && i < content.size(); ++i) {
             if (content[i] == '\n') {
                 ++line;
                 column = 1;
@@ -116,8 +124,23 @@ nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
                 ++column;
             }
         }
-        throw DataError(shownName + ": line " + std::to_string(line) + ", column " +
-                        std::to_string(column) + ": expected valid JSON");
+        return shownName + ": line " + std::to_string(line) + ", column " + std::to_string(column);
+    };
+    try {
+        return nlohmann::json::parse(content);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw DataError(where(e.byte > 0 ? e.byte - 1 : 0) + ": expected valid JSON");
+    } catch (const nlohmann::json::out_of_range& e) {
+        // A number too big for a double; the parser names it between quotes but gives no place.
+        const std::string what = e.what();
+        const size_t open = what.find('\'');
+        const size_t close = what.rfind('\'');
+        const std::string number = open != std::string::npos && close > open
+                                       ? what.substr(open + 1, close - open - 1)
+                                       : "";
+        const size_t at = number.empty() ? std::string::npos : content.find(number);
+        throw DataError((at == std::string::npos ? shownName : where(at)) +
+                        ": expected a number a double can hold, got " + number);
     }
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <cmath>
 #include <cstdint>
 #include <glm/gtc/quaternion.hpp>
@@ -8,8 +7,10 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/data/AssetLibrary.h"
@@ -141,7 +142,10 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
                 return;
             }
         }
-        if (!j.is_number_integer()) {
+        // Out of the underlying type's range would wrap to some other value.
+        if (!j.is_number_integer() ||
+            (j.is_number_unsigned() ? !std::in_range<U>(j.get<uint64_t>())
+                                    : !std::in_range<U>(j.get<int64_t>()))) {
             r.Fail("an enumeration value", j);
         }
         v = static_cast<E>(j.get<U>());
@@ -290,31 +294,34 @@ private:
 // Plain records (catalogue entries): a JSON object whose members are the record's fields.
 // Every member must be known; members left out keep the record's default.
 template <class T>
-struct FieldTraits<T, std::enable_if_t<requires(RecordBuilder<T>& b) { T::Describe(b); }>> {
-    static void Load(T& v, const nlohmann::json& j, DataReader& r) {
-        static const RecordBuilder<T> builder = [] {
-            RecordBuilder<T> b;
-            T::Describe(b);
-            return b;
-        }();
-        if (!j.is_object()) {
-            r.Fail("an object", j);
-        }
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            const MemberReader<T>* field = nullptr;
-            for (const auto& f : builder.Fields()) {
-                if (f.name == it.key()) {
-                    field = &f;
-                }
-            }
-            auto scope = r.At(it.key());
-            if (!field) {
-                r.Fail("a known field name");
-            }
-            field->load(v, it.value(), r);
+    struct FieldTraits < T,
+    std::enable_if_t < requires(RecordBuilder<T>& b) {
+    T::Describe(b);
+} >> {static void Load(T & v, const nlohmann::json& j,
+                       DataReader& r){static const RecordBuilder<T> builder = [] {
+    RecordBuilder<T> b;
+    T::Describe(b);
+    return b;
+}();
+if (!j.is_object()) {
+    r.Fail("an object", j);
+}
+for (auto it = j.begin(); it != j.end(); ++it) {
+    const MemberReader<T>* field = nullptr;
+    for (const auto& f : builder.Fields()) {
+        if (f.name == it.key()) {
+            field = &f;
         }
     }
-};
+    auto scope = r.At(it.key());
+    if (!field) {
+        r.Fail("a known field name");
+    }
+    field->load(v, it.value(), r);
+}
+}  // namespace host
+}
+;
 
 // Describes a component type: its scene-data fields and the methods delayed calls may name.
 template <class T>
@@ -322,8 +329,9 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(ComponentType& type) : _type(type) {}
 
-    template <class F>
-    TypeBuilder& Field(std::string name, F T::*member) {
+    // Members of a base class of T are fields of T too.
+    template <class F, class C>
+    requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
         FieldInfo info;
         info.name = std::move(name);
         info.load = [member](Component& c, const nlohmann::json& j, DataReader& r) {

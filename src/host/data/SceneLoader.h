@@ -8,6 +8,7 @@
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataReader.h"
 #include "host/scene/ComponentType.h"
+#include "host/scene/Layers.h"
 
 namespace host {
 
@@ -52,13 +53,6 @@ private:
     const TypeRegistry& _types;
     std::vector<std::unique_ptr<DataReader>> _readers;
     std::vector<std::unique_ptr<std::vector<SceneObject*>>> _sceneRootLists;
-};
-
-// Scene-data layer names: "Default" is 0; each new name takes the next free number (< 32).
-class Layers {
-public:
-    static int NameToLayer(std::string_view name);  // -1 when there is no room
-    static std::string LayerToName(int layer);
 };
 
 }  // namespace host

@@ -27,12 +27,25 @@ void Input::Apply(const std::vector<TouchEvent>& incoming) {
         return std::find_if(_touches.begin(), _touches.end(),
                             [&](const Touch& t) { return t.fingerId == finger; });
     };
+    // Once one event of a finger waits for the next frame, its later events wait too, so
+    // they keep their order.
+    std::vector<int> waiting;
+    auto defer = [&](const TouchEvent& e) {
+        _deferred.push_back(e);
+        waiting.push_back(e.finger);
+    };
     for (const TouchEvent& e : _events) {
+        if (std::find(waiting.begin(), waiting.end(), e.finger) != waiting.end()) {
+            defer(e);
+            continue;
+        }
         auto it = find(e.finger);
         switch (e.kind) {
             case TouchEvent::Kind::Down:
                 if (it == _touches.end()) {
                     _touches.push_back(Touch{e.finger, TouchPhase::Began, e.position});
+                } else if (it->phase == TouchPhase::Ended || it->phase == TouchPhase::Canceled) {
+                    defer(e);  // a new touch of a finger lifted this frame: let the end show first
                 }
                 break;
             case TouchEvent::Kind::Move:
@@ -49,10 +62,10 @@ void Input::Apply(const std::vector<TouchEvent>& incoming) {
                     break;
                 }
                 if (it->phase == TouchPhase::Began) {
-                    _deferred.push_back(e);  // let the game see the touch begin first
+                    defer(e);  // let the game see the touch begin first
                 } else {
-                    it->phase = e.kind == TouchEvent::Kind::Up ? TouchPhase::Ended
-                                                               : TouchPhase::Canceled;
+                    it->phase =
+                        e.kind == TouchEvent::Kind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
                     if (e.kind == TouchEvent::Kind::Up && e.position != glm::vec2(0.0f)) {
                         it->position = e.position;
                     }
@@ -77,8 +90,8 @@ void ScriptedTouches::Move(glm::vec2 position, int finger) {
 }
 
 void ScriptedTouches::Up(int finger) {
-    glm::vec2 at = finger >= 0 && finger < 16 ? _lastPosition[static_cast<size_t>(finger)]
-                                              : glm::vec2(0.0f);
+    glm::vec2 at =
+        finger >= 0 && finger < 16 ? _lastPosition[static_cast<size_t>(finger)] : glm::vec2(0.0f);
     _next.push_back({TouchEvent::Kind::Up, finger, at});
 }
 

@@ -38,7 +38,9 @@ void ParticleEffect::Play() {
     Emit(burstCount);
 }
 
-void ParticleEffect::Stop() { _playing = false; }
+void ParticleEffect::Stop() {
+    _playing = false;
+}
 
 void ParticleEffect::Emit(int count) {
     Random& rng = Scene().ParticleRandom();

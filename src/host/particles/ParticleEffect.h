@@ -24,13 +24,13 @@ public:
     bool playOnCreate = true;
     bool looping = false;
     bool destroyWhenDone = false;
-    float duration = 1.0f;      // seconds of emission
-    int burstCount = 20;        // particles at the start of each play
-    float rate = 0.0f;          // particles per second while emitting
-    float lifetime = 1.0f;      // seconds a particle lives
-    float speed = 2.0f;         // initial speed, world units per second
+    float duration = 1.0f;  // seconds of emission
+    int burstCount = 20;    // particles at the start of each play
+    float rate = 0.0f;      // particles per second while emitting
+    float lifetime = 1.0f;  // seconds a particle lives
+    float speed = 2.0f;     // initial speed, world units per second
     float size = 0.15f;
-    float gravity = 0.0f;       // world units per second squared, downwards
+    float gravity = 0.0f;  // world units per second squared, downwards
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     int maxParticles = 200;
 

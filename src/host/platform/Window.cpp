@@ -135,7 +135,9 @@ bool Window::Pump() {
     return true;
 }
 
-void Window::WaitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+void Window::WaitForEvent(int milliseconds) {
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
 
 glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
@@ -150,7 +152,9 @@ void Window::Clear(float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Window::Present() { SDL_GL_SwapWindow(_window); }
+void Window::Present() {
+    SDL_GL_SwapWindow(_window);
+}
 
 bool Window::SaveScreenshot(const std::string& file) const {
     const glm::ivec2 size = DrawableSize();

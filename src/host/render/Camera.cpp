@@ -25,9 +25,9 @@ float Camera::Aspect() const {
 namespace {
 // Half extents of the view at a distance along the view direction.
 glm::vec2 HalfExtents(const Camera& cam, float depth) {
-    const float halfHeight =
-        cam.orthographic ? cam.orthographicSize
-                         : depth * std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+    const float halfHeight = cam.orthographic
+                                 ? cam.orthographicSize
+                                 : depth * std::tan(glm::radians(cam.fieldOfView) * 0.5f);
     return {halfHeight * cam.Aspect(), halfHeight};
 }
 }  // namespace
@@ -38,8 +38,7 @@ glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
                         screen.y / std::max(1, size.y) * 2.0f - 1.0f};
     const glm::vec2 half = HalfExtents(*this, screen.z);
     const SceneObject& o = Object();
-    return o.Position() +
-           o.Rotation() * glm::vec3(ndc.x * half.x, ndc.y * half.y, screen.z);
+    return o.Position() + o.Rotation() * glm::vec3(ndc.x * half.x, ndc.y * half.y, screen.z);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
@@ -53,8 +52,12 @@ glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
             (ny + 1.0f) * 0.5f * static_cast<float>(size.y), local.z};
 }
 
-void Camera::OnEnable() { Scene()._cameras.push_back(this); }
+void Camera::OnEnable() {
+    Scene()._cameras.push_back(this);
+}
 
-void Camera::OnDisable() { std::erase(Scene()._cameras, this); }
+void Camera::OnDisable() {
+    std::erase(Scene()._cameras, this);
+}
 
 }  // namespace host

@@ -6,7 +6,9 @@
 namespace host {
 
 namespace {
-int KindCode(TouchEvent::Kind kind) { return static_cast<int>(kind); }
+int KindCode(TouchEvent::Kind kind) {
+    return static_cast<int>(kind);
+}
 }  // namespace
 
 RecordingWriter::RecordingWriter(const std::filesystem::path& file, const RecordingHeader& header)
@@ -59,7 +61,8 @@ Recording Recording::Load(const std::filesystem::path& file) {
                 }
                 rec.header.seed = j.at("seed").get<uint64_t>();
                 rec.header.level = j.at("level").get<int32_t>();
-                rec.header.screen = {j.at("screen").at(0).get<int>(), j.at("screen").at(1).get<int>()};
+                rec.header.screen = {j.at("screen").at(0).get<int>(),
+                                     j.at("screen").at(1).get<int>()};
                 if (rec.header.screen.x <= 0 || rec.header.screen.y <= 0) {
                     fail("expected a positive screen size");
                 }
@@ -75,7 +78,8 @@ Recording Recording::Load(const std::filesystem::path& file) {
                 if (kind < 0 || kind > 3) {
                     fail("expected a touch kind 0..3");
                 }
-                frame.touches.push_back({static_cast<TouchEvent::Kind>(kind), e.at(1).get<int>(),
+                frame.touches.push_back({static_cast<TouchEvent::Kind>(kind),
+                                         e.at(1).get<int>(),
                                          {e.at(2).get<float>(), e.at(3).get<float>()}});
             }
             rec.frames.push_back(std::move(frame));

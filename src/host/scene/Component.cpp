@@ -8,9 +8,13 @@
 
 namespace host {
 
-Component::~Component() { _life->alive = false; }
+Component::~Component() {
+    _life->alive = false;
+}
 
-host::Scene& Component::Scene() const { return *_object->Scene(); }
+host::Scene& Component::Scene() const {
+    return *_object->Scene();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled == _enabled) {
@@ -45,7 +49,9 @@ void Component::CancelInvoke(std::string_view method) {
     Scene().Scheduler().CancelInvoke(*this, method);
 }
 
-void Component::CancelInvoke() { Scene().Scheduler().CancelInvoke(*this, {}); }
+void Component::CancelInvoke() {
+    Scene().Scheduler().CancelInvoke(*this, {});
+}
 
 bool Component::IsInvoking(std::string_view method) const {
     return Scene().Scheduler().IsInvoking(*this, method);
@@ -55,8 +61,12 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     return Scene().Scheduler().Start(*this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { Scene().Scheduler().Stop(handle); }
+void Component::StopRoutine(RoutineHandle handle) {
+    Scene().Scheduler().Stop(handle);
+}
 
-void Component::StopAllRoutines() { Scene().Scheduler().StopOwnedBy(*this); }
+void Component::StopAllRoutines() {
+    Scene().Scheduler().StopOwnedBy(*this);
+}
 
 }  // namespace host

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -93,8 +93,7 @@ ComponentType& TypeRegistry::Ensure() {
         }
         if constexpr (std::is_copy_constructible_v<T>) {
             type.clone = [](const Component& c) {
-                return std::unique_ptr<Component>(
-                    std::make_unique<T>(static_cast<const T&>(c)));
+                return std::unique_ptr<Component>(std::make_unique<T>(static_cast<const T&>(c)));
             };
         }
     }
@@ -110,7 +109,7 @@ ComponentType& TypeRegistry::Register(std::string_view name) {
     _described[typeid(T)] = true;
     type.name = std::string(name);
     _byName[type.name] = &type;
-    if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) {
         TypeBuilder<T> builder(type);
         T::Describe(builder);
     }

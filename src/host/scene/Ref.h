@@ -22,8 +22,8 @@ public:
     Ref(T* target) : _target(target), _life(target ? target->LifeTokenOf() : nullptr) {}
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : _target(other.Get()), _life(_target ? other.Token() : nullptr) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : _target(other.Get()), _life(_target ? other.Token() : nullptr) {}
 
     T* Get() const { return _life && _life->alive ? _target : nullptr; }
     T* operator->() const { return Get(); }

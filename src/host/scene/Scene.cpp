@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "host/Log.h"
+#include "host/physics/PhysicsWorld.h"
 #include "host/render/Camera.h"
 #include "host/scene/ComponentType.h"
 
@@ -12,12 +13,17 @@ namespace host {
 namespace {
 constexpr int kMaxPhysicsStepsPerFrame = 30;
 
-const char* Describe(const Component& c) { return c.Type().name.c_str(); }
+const char* Describe(const Component& c) {
+    return c.Type().name.c_str();
+}
 }  // namespace
 
-Scene::Scene() = default;
+Scene::Scene() : _physics(std::make_unique<PhysicsWorld>(*this)) {}
 
-Scene::~Scene() { DestroyAll(); }
+Scene::~Scene() {
+    DestroyAll();
+    _physics.reset();
+}
 
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
     return Adopt(std::make_unique<SceneObject>(std::move(name)), parent);
@@ -32,7 +38,9 @@ void Scene::Attach(SceneObject& root) {
     });
 }
 
-void Scene::RegisterComponent(Component& component) { _live.push_back(&component); }
+void Scene::RegisterComponent(Component& component) {
+    _live.push_back(&component);
+}
 
 SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> root, SceneObject* parent) {
     SceneObject& ref = *root;
@@ -105,8 +113,7 @@ void Scene::CreateAndEnable(Component& c) {
         c._created = true;
         GuardedCall(Describe(c), [&] { c.OnCreate(); });
     }
-    if (c._enabled && !c._enabledCalled && c._object->ActiveInHierarchy() &&
-        c._life->alive) {
+    if (c._enabled && !c._enabledCalled && c._object->ActiveInHierarchy() && c._life->alive) {
         EnableComponent(c);
     }
 }
@@ -170,6 +177,7 @@ void Scene::RunUpdates(bool late) {
 }
 
 void Scene::RunFrame(float realFrameTime) {
+    _scheduler.BeginFrame();
     _input.BeginFrame();
     const float unscaled = std::clamp(realFrameTime, 0.0f, host::Time::kMaxFrameTime);
     _time.unscaledDeltaTime = unscaled;
@@ -285,8 +293,17 @@ void Scene::DestroyPending() {
             }
         }
         std::vector<Component*> lone;
+        // A component whose object or an ancestor of it goes too ends with that subtree.
+        auto goesWithObject = [](const Component& c) {
+            for (const SceneObject* o = c._object; o; o = o->_parent) {
+                if (o->_destroyPending) {
+                    return true;
+                }
+            }
+            return false;
+        };
         for (auto& ref : components) {
-            if (Component* c = ref.Get(); c && !c->_object->_destroyPending) {
+            if (Component* c = ref.Get(); c && !goesWithObject(*c)) {
                 lone.push_back(c);
             }
         }
@@ -324,7 +341,8 @@ void Scene::DestroyPending() {
         }
         for (SceneObject* o : tops) {
             auto& owner = o->_parent ? o->_parent->_children : _roots;
-            std::erase_if(owner, [&](const std::unique_ptr<SceneObject>& p) { return p.get() == o; });
+            std::erase_if(owner,
+                          [&](const std::unique_ptr<SceneObject>& p) { return p.get() == o; });
         }
     }
 }
@@ -438,9 +456,13 @@ void Scene::RemoveTransformObserver(TransformObserver* observer) {
     std::erase(_transformObservers, observer);
 }
 
-void Scene::AddFramePass(FramePass* pass) { _framePasses.push_back(pass); }
+void Scene::AddFramePass(FramePass* pass) {
+    _framePasses.push_back(pass);
+}
 
-void Scene::RemoveFramePass(FramePass* pass) { std::erase(_framePasses, pass); }
+void Scene::RemoveFramePass(FramePass* pass) {
+    std::erase(_framePasses, pass);
+}
 
 void Scene::NotifyTransformChanged(SceneObject& object) {
     for (size_t i = 0; i < _transformObservers.size(); ++i) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +19,7 @@
 namespace host {
 
 class Camera;
+class PhysicsWorld;
 
 // The fixed-step part of the frame: physics plugs in here (simulate one step, then dispatch
 // its contact and trigger reports).
@@ -95,6 +96,8 @@ public:
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
     Camera* MainCamera() const;
 
+    // The scene's physics world; it lives as long as the scene.
+    PhysicsWorld& Physics() { return *_physics; }
     void SetFixedStepper(FixedStepper* stepper) { _stepper = stepper; }
     void AddTransformObserver(TransformObserver* observer);
     void RemoveTransformObserver(TransformObserver* observer);
@@ -149,6 +152,7 @@ private:
     std::vector<TransformObserver*> _transformObservers;
     std::vector<FramePass*> _framePasses;
     std::function<void()> _endOfFrameHook;
+    std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };
 
 }  // namespace host

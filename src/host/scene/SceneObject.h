@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/scene/Component.h"
+#include "host/scene/ComponentType.h"
 #include "host/scene/Ref.h"
 
 namespace host {
@@ -39,6 +40,8 @@ public:
     host::Scene* Scene() const { return _scene; }
     bool IsTemplate() const { return _scene == nullptr; }
     bool IsAlive() const { return _life->alive; }
+    // Destroy was called on it this frame; it goes at the end of the frame.
+    bool IsDestroyPending() const { return _destroyPending; }
     const LifeToken& LifeTokenOf() const { return _life; }
 
     // Hierarchy. Children keep their order; reparenting keeps the world pose by default.
@@ -120,6 +123,7 @@ private:
 template <class T, class... Args>
 T& SceneObject::AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->_type = &TypeRegistry::Global().Ensure<T>();
     T& ref = *component;
     AddComponent(std::unique_ptr<Component>(std::move(component)));
     return ref;

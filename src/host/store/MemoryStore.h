@@ -13,7 +13,7 @@ namespace host {
 
 // A store that lives only as long as the process. Also the read cache of SqliteStore.
 class MemoryStore final : public Store {
-  public:
+public:
     using Value = std::variant<int32_t, float>;
 
     bool HasKey(std::string_view key) const override;
@@ -29,7 +29,7 @@ class MemoryStore final : public Store {
     // value (same type and bits), so callers can skip rewriting it.
     bool Set(std::string_view key, Value value);
 
-  private:
+private:
     std::map<std::string, Value, std::less<>> values_;
 };
 

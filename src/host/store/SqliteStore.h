@@ -20,7 +20,7 @@ class SqliteStore final : public Store {
         explicit PassKey() = default;
     };
 
-  public:
+public:
     // Opens or creates the store at `path` (":memory:" for a throwaway in-memory database),
     // creating its parent directory if missing. A file that is not a database of ours is moved
     // aside to "<path>.damaged-<unix time>" and a fresh one started in its place. Sets
@@ -46,7 +46,7 @@ class SqliteStore final : public Store {
 
     const std::string& path() const { return path_; }
 
-  private:
+private:
     struct DbCloser {
         void operator()(sqlite3* db) const;
     };

@@ -11,7 +11,7 @@ namespace host {
 // Writes are buffered until Commit(), which the frame loop calls once at the end of a frame
 // so a crash loses at most the frame in progress.
 class Store {
-  public:
+public:
     virtual ~Store() = default;
 
     virtual bool HasKey(std::string_view key) const = 0;

@@ -40,7 +40,8 @@ public:
     }
 
     // Loads templates and the scene file from a data folder and brings the scene to life.
-    void LoadData(const std::filesystem::path& dataDir, const std::string& sceneFile = "scene.json");
+    void LoadData(const std::filesystem::path& dataDir,
+                  const std::string& sceneFile = "scene.json");
 
     void Step(int frames = 1);
     // Steps whole frames until at least `seconds` of real time have passed.

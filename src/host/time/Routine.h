@@ -78,7 +78,9 @@ struct WaitSeconds {
 // Resumes in the next frame's routine step.
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::SuspendRoutine(h, WaitKind::NextFrame, 0); }
+    void await_suspend(Routine::Handle h) const {
+        detail::SuspendRoutine(h, WaitKind::NextFrame, 0);
+    }
     void await_resume() const noexcept {}
 };
 

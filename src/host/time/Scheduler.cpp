@@ -118,7 +118,7 @@ void Scheduler::Suspend(uint64_t id, WaitKind kind, double seconds) {
     }
     it->second.wait = kind;
     it->second.wakeTime = _time.time + seconds;
-    it->second.suspendFrame = _time.frameCount;
+    it->second.suspendFrame = _frame;
     it->second.suspendStep = _time.physicsSteps;
 }
 
@@ -163,7 +163,7 @@ void Scheduler::Resume(WaitKind kind, const std::function<bool(const RoutineStat
 }
 
 void Scheduler::ResumeTimed() {
-    const uint64_t frame = _time.frameCount;
+    const uint64_t frame = _frame;
     const double now = _time.time;
     Resume(WaitKind::NextFrame, [&](const RoutineState& s) { return s.suspendFrame < frame; });
     Resume(WaitKind::Seconds, [&](const RoutineState& s) {
@@ -178,8 +178,7 @@ void Scheduler::ResumePhysicsStep(float step) {
             state.handle.promise().physicsStep = step;
         }
     }
-    Resume(WaitKind::PhysicsStep,
-           [&](const RoutineState& s) { return s.suspendStep < steps; });
+    Resume(WaitKind::PhysicsStep, [&](const RoutineState& s) { return s.suspendStep < steps; });
 }
 
 void Scheduler::ResumeEndOfFrame() {

@@ -38,7 +38,10 @@ public:
     bool IsRunning(RoutineHandle handle) const;
     size_t RoutineCount() const { return _routines.size(); }
 
-    void ResumeTimed();                 // seconds and next-frame waits
+    // Marks the start of a frame: a wait begun before this, even between frames (scene load),
+    // is from an earlier frame.
+    void BeginFrame() { ++_frame; }
+    void ResumeTimed();                  // seconds and next-frame waits
     void ResumePhysicsStep(float step);  // after each fixed step's reports
     void ResumeEndOfFrame();
     void DropDead();  // frees routines and calls of destroyed owners
@@ -72,6 +75,7 @@ private:
     void Free(uint64_t id);
 
     const Time& _time;
+    uint64_t _frame = 0;  // frames begun
     uint64_t _nextSeq = 1;
     uint64_t _nextRoutine = 1;
     std::vector<DelayedCall> _calls;

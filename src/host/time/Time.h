@@ -15,9 +15,9 @@ struct Time {
     float unscaledDeltaTime = 0;  // clamped real time of this frame
     float fixedDeltaTime = kFixedStep;
     float timeScale = 1;
-    double time = 0;           // game time since the scene started
-    double unscaledTime = 0;   // clamped real time since the scene started
-    uint64_t frameCount = 0;   // frames completed
+    double time = 0;            // game time since the scene started
+    double unscaledTime = 0;    // clamped real time since the scene started
+    uint64_t frameCount = 0;    // frames completed
     uint64_t physicsSteps = 0;  // fixed steps taken
 };
 

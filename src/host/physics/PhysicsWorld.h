@@ -1,0 +1,159 @@
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/physics/Collision.h"
+#include "host/physics/PhysicsTuning.h"
+#include "host/scene/Layers.h"
+#include "host/scene/Ref.h"
+#include "host/scene/Scene.h"
+
+namespace host {
+
+class Collider;
+class Rigidbody;
+class SceneObject;
+class PhysicsWorld;
+
+// One Bullet body: the solid colliders of a rigid body (or the static colliders of one
+// object) as a compound, plus one contact-free volume per trigger collider.
+class PhysicsBody {
+public:
+    struct Tag {
+        PhysicsBody* body;
+        Collider* trigger;  // null for the solid compound
+    };
+
+    PhysicsBody(PhysicsWorld& world, SceneObject& owner, Rigidbody* rigidbody)
+        : world(world), owner(&owner), rigidbody(rigidbody) {}
+    ~PhysicsBody();
+    PhysicsBody(const PhysicsBody&) = delete;
+    PhysicsBody& operator=(const PhysicsBody&) = delete;
+
+    Collider* ChildCollider(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < solids.size()
+                   ? solids[static_cast<size_t>(index)]
+                   : nullptr;
+    }
+    bool IsDynamic() const;
+    btTransform Frame() const;  // world pose of the centre of mass
+
+    PhysicsWorld& world;
+    SceneObject* owner;
+    Rigidbody* rigidbody;  // null for a static body
+    bool dirty = true;
+    glm::vec3 builtScale{1.0f};
+
+    std::vector<Collider*> solids;  // compound child index -> collider
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btMotionState> motion;
+    std::unique_ptr<btRigidBody> body;  // null while it has no solid collider
+    Tag tag{this, nullptr};
+
+    struct Trigger {
+        Collider* collider;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btMotionState> motion;
+        std::unique_ptr<btRigidBody> body;
+        std::unique_ptr<Tag> tag;
+    };
+    std::vector<Trigger> triggers;
+};
+
+// The scene's rigid-body physics on Bullet: steps the world at the scene's fixed step, keeps
+// bodies and transforms in step both ways, and turns Bullet's contact manifolds into
+// begin / continue / end reports per collider pair and trigger-enter reports.
+class PhysicsWorld : public FixedStepper, public TransformObserver {
+public:
+    explicit PhysicsWorld(Scene& scene, const PhysicsTuning& tuning = {});
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void Step(float dt) override;
+    void OnTransformChanged(SceneObject& object) override;
+
+    // Every enabled collider on the mask's layers that overlaps the sphere, in a stable order.
+    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
+                                         uint32_t layerMask = Layers::kAll);
+    void SetLayerCollision(int a, int b, bool collide);
+
+    btDiscreteDynamicsWorld& Bullet() { return *_world; }
+    const PhysicsTuning& Tuning() const { return _tuning; }
+    size_t BodyCount() const { return _bodies.size(); }
+    // Contacts after the last step (collider pairs), for tests and tools.
+    size_t ContactPairCount() const { return _pairs.size(); }
+    bool IsResting(const btRigidBody& body) const { return _rest.IsResting(body); }
+
+    // Called by the physics components.
+    void AddRigidbody(Rigidbody& rigidbody);
+    void RemoveRigidbody(Rigidbody& rigidbody);
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    void MarkDirty(PhysicsBody& body) { body.dirty = true; }
+    void WakeBody(PhysicsBody& body);
+    void PhysicsChanged(Rigidbody& rigidbody);
+
+private:
+    struct PairKey {
+        uint64_t a, b;  // collider serials, a < b
+        friend bool operator<(const PairKey& x, const PairKey& y) {
+            return x.a != y.a ? x.a < y.a : x.b < y.b;
+        }
+    };
+    struct Pair {
+        Collider* a;
+        Collider* b;
+        glm::vec3 impulseOnA{0.0f};
+        std::vector<ContactPoint> pointsOnA;  // as seen from a
+        std::vector<ContactPoint> pointsOnB;  // as seen from b
+    };
+    enum class Report { Begin, Stay, End };
+
+    void Rebuild(PhysicsBody& body);
+    void RebuildDirty();
+    void ClearBullet(PhysicsBody& body);
+    std::vector<Collider*> GatherColliders(const PhysicsBody& body) const;
+    PhysicsBody* HomeOf(Collider& collider);
+    void EndContactsOf(Collider& collider);
+    void SyncFromBullet();
+    bool StillClose(const Collider& a, const Collider& b) const;
+    void CollectContacts(
+        std::map<PairKey, Pair>& pairs, std::set<std::pair<uint64_t, uint64_t>>& triggers,
+        std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders);
+    void Deliver(Report kind, const Pair& pair, bool toA, bool toB);
+    void Dispatch(SceneObject& owner, Report kind, const Collision& collision);
+    int BodyGroup(const std::vector<Collider*>& colliders) const;
+    int BodyMask(int group) const;
+
+    Scene& _scene;
+    PhysicsTuning _tuning;
+    std::unique_ptr<btDefaultCollisionConfiguration> _config;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btBroadphaseInterface> _broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    RestKeeper _rest;
+
+    // Dynamic and kinematic bodies by their rigid body, static ones by their object.
+    std::unordered_map<const Rigidbody*, std::unique_ptr<PhysicsBody>> _dynamic;
+    std::unordered_map<const SceneObject*, std::unique_ptr<PhysicsBody>> _static;
+    std::vector<PhysicsBody*> _bodies;  // all of them, in creation order
+
+    std::map<PairKey, Pair> _pairs;
+    std::set<std::pair<uint64_t, uint64_t>> _triggerPairs;  // (trigger serial, other serial)
+    uint32_t _layerRows[32];
+    bool _syncing = false;
+};
+
+}  // namespace host
