@@ -168,6 +168,7 @@ int GameApp::Run() {
         scene.ParticleRandom().Seed(header.seed ^ 0x5bd1e995u);
         scene.Input().SetSource(source);
         scene.SetEndOfFrameHook([&] { host::Store::Current().Commit(); });
+        scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
         scene.AdoptAll(std::move(roots));
 
         const double maxSeconds =

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +101,38 @@ TEST_F(Lifecycle, SceneUnloadDisablesAndDestroysEveryComponentOnce) {
     EXPECT_EQ(*log, (EventLog{"X.Disable", "X.Destroy", "Y.Disable", "Y.Destroy"}));
     EXPECT_EQ(scene().RootCount(), 0u);
     EXPECT_TRUE(scene().LiveComponents().empty());
+}
+
+}  // namespace
+}  // namespace host::test
+
+namespace host::test {
+namespace {
+
+// A reload builds every object anew from the data; what the old objects did is gone.
+TEST(SceneReload, LoadSceneReplacesEveryObjectAtTheEndOfTheFrame) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("heapfall-reload-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir / "scene.json")
+            << R"({"objects": [{"name": "Cam", "components": [{"type": "Camera"}]}]})";
+    }
+    HeadlessContext ctx;
+    ctx.LoadData(dir);
+    ctx.Step(1);
+    SceneObject* first = ctx.Scene().Find("Cam");
+    ASSERT_NE(first, nullptr);
+    Ref<SceneObject> old(first);
+    ctx.Scene().CreateObject("Extra");
+    ctx.Scene().LoadScene(0);
+    EXPECT_TRUE(old) << "the old scene lives until the end of the frame";
+    ctx.Step(1);
+    EXPECT_FALSE(old);
+    EXPECT_EQ(ctx.Scene().Find("Extra"), nullptr);
+    ASSERT_NE(ctx.Scene().Find("Cam"), nullptr);
+    EXPECT_NE(ctx.Scene().MainCamera(), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/data/SceneLoader.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "host/data/FieldTraits.h"
 #include "host/scene/Component.h"
@@ -37,6 +38,19 @@ std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadAll(const std::string
     auto roots = LoadSceneFile(dir / sceneFile);
     Resolve();
     return roots;
+}
+
+std::function<std::vector<std::unique_ptr<SceneObject>>(int)> SceneLoader::SourceFor(
+    AssetLibrary& assets, std::vector<std::string> sceneFiles) {
+    return [&assets, files = std::move(sceneFiles)](int index) {
+        if (index < 0 || static_cast<size_t>(index) >= files.size()) {
+            throw std::out_of_range("no scene with build index " + std::to_string(index));
+        }
+        SceneLoader loader(assets);
+        auto roots = loader.LoadSceneFile(assets.DataDir() / files[static_cast<size_t>(index)]);
+        loader.Resolve();
+        return roots;
+    };
 }
 
 void SceneLoader::LoadImages(const std::filesystem::path& file) {
@@ -218,7 +232,7 @@ void SceneLoader::ReadComponent(SceneObject& object, const nlohmann::json& json,
                     json.contains("type") ? json["type"] : nlohmann::json());
     }
     const std::string typeName = json["type"].get<std::string>();
-    const ComponentType* type = _types.Find(typeName);
+    const ComponentType* type = TypeRegistry::Global().Find(typeName);
     if (!type || !type->create) {
         auto scope = reader.At("type");
         reader.Fail("the name of a component type", json["type"]);

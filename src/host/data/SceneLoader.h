@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ class Scene;
 // reaches a scene until the whole data set has been read and its references resolved.
 class SceneLoader {
 public:
-    explicit SceneLoader(AssetLibrary& assets, const TypeRegistry& types = TypeRegistry::Global())
-        : _assets(assets), _types(types) {}
+    // Component types come from TypeRegistry::Global(), where every type is registered.
+    explicit SceneLoader(AssetLibrary& assets) : _assets(assets) {}
 
     // data/images.json (if present), every data/templates/*.json, then data/scene.json.
     // The scene's objects are returned, not yet alive; Scene::AdoptAll brings them to life.
@@ -42,6 +43,11 @@ public:
     // Resolves the references of everything read so far.
     void Resolve();
 
+    // A scene source for Scene::LoadScene: build index i reads sceneFiles[i] anew, with the
+    // templates already in `assets`.
+    static std::function<std::vector<std::unique_ptr<SceneObject>>(int)> SourceFor(
+        AssetLibrary& assets, std::vector<std::string> sceneFiles);
+
     // Reads one object tree from JSON already in memory (tests).
     std::unique_ptr<SceneObject> BuildObject(const nlohmann::json& json, DataReader& reader);
 
@@ -50,7 +56,6 @@ private:
     void ReadComponent(SceneObject& object, const nlohmann::json& json, DataReader& reader);
 
     AssetLibrary& _assets;
-    const TypeRegistry& _types;
     std::vector<std::unique_ptr<DataReader>> _readers;
     std::vector<std::unique_ptr<std::vector<SceneObject*>>> _sceneRootLists;
 };

@@ -226,6 +226,16 @@ void Scene::RunFrame(float realFrameTime) {
     _scheduler.ResumeEndOfFrame();
     DestroyPending();
     _scheduler.DropDead();
+    if (_pendingLoad >= 0) {
+        const int index = _pendingLoad;
+        _pendingLoad = -1;
+        DestroyAll();
+        if (_sceneSource) {
+            std::vector<std::unique_ptr<SceneObject>> roots;
+            GuardedCall("scene load", [&] { roots = _sceneSource(index); });
+            AdoptAll(std::move(roots));
+        }
+    }
     ++_time.frameCount;
     if (_endOfFrameHook) {
         _endOfFrameHook();

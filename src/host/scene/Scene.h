@@ -81,6 +81,13 @@ public:
     SceneObject* FindWithTag(std::string_view tag) const;
     void DestroyAll();  // ends every object at once (scene unload)
 
+    // Replaces every object with a fresh copy of the scene with this build index, at the end
+    // of the current frame. Static game state outlives it; the clock goes on.
+    void LoadScene(int buildIndex) { _pendingLoad = buildIndex; }
+    // Where LoadScene gets a scene's objects from (the program reads them from the data).
+    using SceneSource = std::function<std::vector<std::unique_ptr<SceneObject>>(int buildIndex)>;
+    void SetSceneSource(SceneSource source) { _sceneSource = std::move(source); }
+
     // Frame.
     void RunFrame(float realFrameTime);
     const host::Time& Time() const { return _time; }
@@ -152,6 +159,8 @@ private:
     std::vector<TransformObserver*> _transformObservers;
     std::vector<FramePass*> _framePasses;
     std::function<void()> _endOfFrameHook;
+    SceneSource _sceneSource;
+    int _pendingLoad = -1;
     std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };
 

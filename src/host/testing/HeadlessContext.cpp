@@ -27,6 +27,7 @@ void HeadlessContext::LoadData(const std::filesystem::path& dataDir, const std::
     _assets = std::make_unique<AssetLibrary>(dataDir);
     SceneLoader loader(*_assets);
     _scene->AdoptAll(loader.LoadAll(sceneFile));
+    _scene->SetSceneSource(SceneLoader::SourceFor(*_assets, {sceneFile}));
 }
 
 void HeadlessContext::Step(int frames) {
