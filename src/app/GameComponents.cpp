@@ -1,7 +1,17 @@
 #include "app/GameComponents.h"
 
+#include "pieces/PiecesComponents.h"
+#include "presentation/PresentationComponents.h"
+#include "rules/RulesComponents.h"
+#include "ui/UiComponents.h"
+
 namespace app {
 
-void RegisterGameComponents() {}
+void RegisterGameComponents() {
+    game::RegisterRulesComponents();
+    game::RegisterPiecesComponents();
+    game::RegisterUiComponents();
+    game::RegisterPresentationComponents();
+}
 
 }  // namespace app

@@ -42,4 +42,13 @@ constexpr std::optional<AutoscaleTypes> AutoscaleTypeFromName(std::string_view n
     return std::nullopt;
 }
 
+// Scene data names the value; the loader finds this by argument-dependent lookup.
+inline bool ParseEnum(std::string_view name, AutoscaleTypes& value) {
+    const auto parsed = AutoscaleTypeFromName(name);
+    if (parsed) {
+        value = *parsed;
+    }
+    return parsed.has_value();
+}
+
 }  // namespace game

@@ -42,4 +42,13 @@ constexpr std::optional<GameStateTypes> GameStateTypeFromName(std::string_view n
     return std::nullopt;
 }
 
+// Scene data names the value; the loader finds this by argument-dependent lookup.
+inline bool ParseEnum(std::string_view name, GameStateTypes& value) {
+    const auto parsed = GameStateTypeFromName(name);
+    if (parsed) {
+        value = *parsed;
+    }
+    return parsed.has_value();
+}
+
 }  // namespace game

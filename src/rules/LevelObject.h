@@ -4,12 +4,19 @@
 
 #include "rules/ObjectTypes.h"
 
+namespace host {
+template <class T>
+class RecordBuilder;
+}
+
 namespace game {
 
 // One entry of a level's drop list in the level catalogue.
 struct LevelObject {
-    ObjectTypes objectType;
-    int32_t weight;
+    ObjectTypes objectType = ObjectTypes::BankIron;
+    int32_t chance = 0;
+
+    static void Describe(host::RecordBuilder<LevelObject>& r);
 };
 
 }  // namespace game

@@ -41,4 +41,13 @@ constexpr std::optional<MenuTypes> MenuTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+// Scene data names the value; the loader finds this by argument-dependent lookup.
+inline bool ParseEnum(std::string_view name, MenuTypes& value) {
+    const auto parsed = MenuTypeFromName(name);
+    if (parsed) {
+        value = *parsed;
+    }
+    return parsed.has_value();
+}
+
 }  // namespace game

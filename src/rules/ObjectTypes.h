@@ -59,4 +59,13 @@ constexpr std::optional<ObjectTypes> ObjectTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+// Scene data names the value; the loader finds this by argument-dependent lookup.
+inline bool ParseEnum(std::string_view name, ObjectTypes& value) {
+    const auto parsed = ObjectTypeFromName(name);
+    if (parsed) {
+        value = *parsed;
+    }
+    return parsed.has_value();
+}
+
 }  // namespace game

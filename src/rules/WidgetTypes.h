@@ -38,4 +38,13 @@ constexpr std::optional<WidgetTypes> WidgetTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+// Scene data names the value; the loader finds this by argument-dependent lookup.
+inline bool ParseEnum(std::string_view name, WidgetTypes& value) {
+    const auto parsed = WidgetTypeFromName(name);
+    if (parsed) {
+        value = *parsed;
+    }
+    return parsed.has_value();
+}
+
 }  // namespace game

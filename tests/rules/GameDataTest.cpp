@@ -64,8 +64,8 @@ TEST_F(GameDataTest, KeepsEachValueSeparately) {
     ASSERT_EQ(GameData::Objects(), &catalogueList);
     catalogueList.push_back({ObjectTypes::Dinamit, 2});
     ASSERT_EQ(GameData::Objects()->size(), 3u);
-    (*GameData::Objects())[0].weight = 9;
-    EXPECT_EQ(catalogueList[0].weight, 9);
+    (*GameData::Objects())[0].chance = 9;
+    EXPECT_EQ(catalogueList[0].chance, 9);
 
     GameData::SetCurrentGameState(GameStateTypes::Stoped);
     EXPECT_EQ(GameData::CurrentGameState(), GameStateTypes::Stoped);

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
@@ -263,6 +264,15 @@ struct FieldTraits<std::vector<T>> {
                 FieldTraits<T>::Remap(e, map);
             }
         }
+    }
+};
+
+// A shared value (a list that copies of a record share): read into a new value.
+template <class T>
+struct FieldTraits<std::shared_ptr<T>> {
+    static void Load(std::shared_ptr<T>& v, const nlohmann::json& j, DataReader& r) {
+        v = std::make_shared<T>();
+        FieldTraits<T>::Load(*v, j, r);
     }
 };
 

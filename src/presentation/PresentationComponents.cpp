@@ -1,0 +1,13 @@
+#include "presentation/PresentationComponents.h"
+
+#include "host/data/FieldTraits.h"
+#include "presentation/EffectsController.h"
+
+namespace game {
+
+void RegisterPresentationComponents() {
+    auto& registry = host::TypeRegistry::Global();
+    registry.Register<EffectsController>("EffectsController");
+}
+
+}  // namespace game
