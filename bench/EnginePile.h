@@ -199,11 +199,10 @@ struct Bounds {
     glm::vec3 hi{-std::numeric_limits<float>::max()};
 };
 
-// Exact world bounds of the piece's solid shapes (no collision margin).
-inline Bounds PieceBounds(const PieceSpec& spec, const host::SceneObject& root) {
+// Exact bounds of the piece's solid shapes (no collision margin), placed by `toWorld`.
+inline Bounds PieceBounds(const PieceSpec& spec, const glm::mat4& toWorld) {
     Bounds b;
     std::vector<glm::vec3> points;
-    const glm::mat4 toWorld = root.LocalToWorld();
     for (const Part& p : spec.parts) {
         glm::mat4 local = glm::mat4_cast(PartRotation(p));
         local[3] = glm::vec4(p.offset, 1);
@@ -218,23 +217,27 @@ inline Bounds PieceBounds(const PieceSpec& spec, const host::SceneObject& root) 
     return b;
 }
 
+inline Bounds PieceBounds(const PieceSpec& spec, const host::SceneObject& root) {
+    return PieceBounds(spec, root.LocalToWorld());
+}
+
 // The piece as the raw Bullet shape the engine would build for it: a compound whose children
 // sit relative to the centre of mass, cylinders as 0.01-margin hulls.
-inline std::unique_ptr<btCompoundShape> RawShape(const PieceSpec& spec,
-                                                 std::vector<std::unique_ptr<btCollisionShape>>& own) {
+inline std::unique_ptr<btCompoundShape> RawShape(
+    const PieceSpec& spec, std::vector<std::unique_ptr<btCollisionShape>>& own) {
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(spec.parts.size()));
     for (const Part& p : spec.parts) {
         std::unique_ptr<btCollisionShape> shape;
         const glm::vec3 h = p.size * 0.5f;
         switch (p.shape) {
             case PartShape::Box:
-                shape = std::make_unique<btBoxShape>(btVector3(h.x, h.y, h.z));
+                shape = std::make_unique<host::PaddedBoxShape>(btVector3(h.x, h.y, h.z));
                 break;
             case PartShape::Sphere:
-                shape = std::make_unique<btSphereShape>(h.x);
+                shape = std::make_unique<host::PaddedSphereShape>(h.x);
                 break;
             case PartShape::Cylinder: {
-                auto hull = std::make_unique<btConvexHullShape>();
+                auto hull = std::make_unique<host::PaddedHullShape>();
                 for (int i = 0; i < p.segments; ++i) {
                     const float a = 6.2831853f * float(i) / float(p.segments);
                     const btVector3 rim(h.x * std::cos(a), 0, h.x * std::sin(a));
@@ -249,8 +252,8 @@ inline std::unique_ptr<btCompoundShape> RawShape(const PieceSpec& spec,
         }
         const glm::quat q = PartRotation(p);
         const glm::vec3 o = p.offset - spec.centerOfMass;
-        compound->addChildShape(btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(o.x, o.y, o.z)),
-                                shape.get());
+        compound->addChildShape(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(o.x, o.y, o.z)), shape.get());
         own.push_back(std::move(shape));
     }
     return compound;

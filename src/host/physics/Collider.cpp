@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/data/FieldTraits.h"
+#include "host/physics/PhysicsTuning.h"
 #include "host/physics/PhysicsWorld.h"
 #include "host/physics/Rigidbody.h"
 #include "host/scene/Scene.h"
@@ -80,8 +81,7 @@ void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
 std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale) const {
     btVector3 half = Abs(size * scale) * btScalar(0.5);
     half.setMax(btVector3(1e-3f, 1e-3f, 1e-3f));
-    auto shape = std::make_unique<btBoxShape>(half);
-    return shape;
+    return std::make_unique<PaddedBoxShape>(half);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
@@ -93,7 +93,7 @@ void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
 std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& scale) const {
     const glm::vec3 s = glm::abs(scale);
     const float r = std::fabs(radius) * std::max({s.x, s.y, s.z});
-    return std::make_unique<btSphereShape>(std::max(r, 1e-3f));
+    return std::make_unique<PaddedSphereShape>(std::max(r, 1e-3f));
 }
 
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
@@ -128,7 +128,7 @@ std::vector<glm::vec3> MeshCollider::HullPoints() const {
 }
 
 std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(const glm::vec3& scale) const {
-    auto hull = std::make_unique<btConvexHullShape>();
+    auto hull = std::make_unique<PaddedHullShape>();
     for (const glm::vec3& p : HullPoints()) {
         hull->addPoint(btVector3(p.x * scale.x, p.y * scale.y, p.z * scale.z), false);
     }

@@ -1,9 +1,35 @@
+// The padded shapes' vtables are emitted here, and with them Bullet's inline
+// btBoxShape::getPlane, which g++ 12 flags as maybe-uninitialized.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "host/physics/PhysicsTuning.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace host {
+
+namespace {
+void Pad(btVector3& aabbMin, btVector3& aabbMax) {
+    const btVector3 pad(kShapeAabbPad, kShapeAabbPad, kShapeAabbPad);
+    aabbMin -= pad;
+    aabbMax += pad;
+}
+}  // namespace
+
+void PaddedBoxShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+    btBoxShape::getAabb(t, aabbMin, aabbMax);
+    Pad(aabbMin, aabbMax);
+}
+void PaddedSphereShape::getAabb(const btTransform& t, btVector3& aabbMin,
+                                btVector3& aabbMax) const {
+    btSphereShape::getAabb(t, aabbMin, aabbMax);
+    Pad(aabbMin, aabbMax);
+}
+void PaddedHullShape::getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const {
+    btConvexHullShape::getAabb(t, aabbMin, aabbMax);
+    Pad(aabbMin, aabbMax);
+}
 
 void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tuning) {
     world.setGravity(tuning.gravity);

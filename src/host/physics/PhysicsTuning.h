@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <unordered_map>
@@ -76,6 +77,31 @@ struct PhysicsTuning {
     // A resting piece wakes when something touching it moves faster than this.
     btScalar wakeLinearSpeed = btScalar(0.1);
     btScalar wakeAngularSpeed = btScalar(0.2);
+};
+
+// How far a shape's bounding box reaches past the shape. Bullet's compound collision drops a
+// child pair (and its manifold) as soon as the two child boxes stop overlapping, and a piece
+// resting exactly flush (gap 0.0000) loses its contact for a step, falls 1/60 s and is pushed
+// back: it never sleeps. With boxes a contact-breaking distance larger, a resting contact is
+// kept and only contacts already out of range are dropped.
+constexpr btScalar kShapeAabbPad = btScalar(0.02);
+
+// Bullet convex shapes whose bounding boxes are padded by kShapeAabbPad; the collision
+// geometry is unchanged.
+class PaddedBoxShape : public btBoxShape {
+public:
+    using btBoxShape::btBoxShape;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+};
+class PaddedSphereShape : public btSphereShape {
+public:
+    using btSphereShape::btSphereShape;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
+};
+class PaddedHullShape : public btConvexHullShape {
+public:
+    using btConvexHullShape::btConvexHullShape;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override;
 };
 
 // Sets gravity, solver info and the (process-wide) deactivation time.

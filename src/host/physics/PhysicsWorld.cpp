@@ -622,7 +622,9 @@ bool PhysicsWorld::StillClose(const Collider& a, const Collider& b) const {
     if (!aabb(a, loA, hiA) || !aabb(b, loB, hiB)) {
         return false;
     }
-    const btVector3 keep(kContactKeep, kContactKeep, kContactKeep);
+    // The shapes' boxes are padded (kShapeAabbPad); the keep distance is from the real shapes.
+    const btVector3 keep(kContactKeep - 2 * kShapeAabbPad, kContactKeep - 2 * kShapeAabbPad,
+                         kContactKeep - 2 * kShapeAabbPad);
     return TestAabbAgainstAabb2(loA - keep, hiA + keep, loB, hiB);
 }
 
