@@ -469,27 +469,36 @@ void PhysicsWorld::Step(float dt) {
     _rest.Update(*_world, dt);
     SyncFromBullet();
 
-    std::map<PairKey, Pair> pairs;
+    std::swap(_pairs, _oldPairs);
+    std::swap(_points, _oldPoints);
+    _pairs.clear();
+    _points.Clear();
     std::set<std::pair<uint64_t, uint64_t>> triggers;
     std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>> triggerColliders;
-    CollectContacts(pairs, triggers, triggerColliders);
+    CollectContacts(triggers, triggerColliders);
 
-    std::vector<std::pair<Report, Pair>> reports;
-    for (auto& [key, pair] : _pairs) {
-        if (pairs.count(key)) {
+    _reports.clear();
+    const size_t found = _pairs.size();
+    for (const Pair& pair : _oldPairs) {
+        if (FindPair(_pairs, pair.key)) {
             continue;
         }
         // Bullet drops a compound's child manifold at the slightest gap, as when the solver
         // lifts a landing piece a hair; a pair still within the keep distance goes on.
         if (StillClose(*pair.a, *pair.b)) {
-            Pair kept{pair.a, pair.b, glm::vec3(0.0f), {}, {}};
-            pairs.emplace(key, kept);
+            _pairs.push_back(Pair{pair.key, pair.a, pair.b, glm::vec3(0.0f), 0, 0});
         } else {
-            reports.emplace_back(Report::End, pair);
+            _reports.push_back({Report::End, pair, true});
         }
     }
-    for (auto& [key, pair] : pairs) {
-        reports.emplace_back(_pairs.count(key) ? Report::Stay : Report::Begin, pair);
+    if (_pairs.size() != found) {
+        std::inplace_merge(_pairs.begin(), _pairs.begin() + static_cast<std::ptrdiff_t>(found),
+                           _pairs.end(),
+                           [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    }
+    for (const Pair& pair : _pairs) {
+        _reports.push_back(
+            {FindPair(_oldPairs, pair.key) ? Report::Stay : Report::Begin, pair, false});
     }
     std::vector<std::pair<Collider*, Collider*>> entered;
     for (const auto& key : triggers) {
@@ -497,23 +506,20 @@ void PhysicsWorld::Step(float dt) {
             entered.push_back(triggerColliders[key]);
         }
     }
-    _pairs = std::move(pairs);
     _triggerPairs = std::move(triggers);
 
     // Handlers may disable colliders or destroy objects; a pair ended meanwhile is skipped.
     std::vector<Ref<Collider>> keep;
-    for (auto& [kind, pair] : reports) {
-        keep.emplace_back(pair.a);
-        keep.emplace_back(pair.b);
+    keep.reserve(2 * _reports.size());
+    for (const PendingReport& r : _reports) {
+        keep.emplace_back(r.pair.a);
+        keep.emplace_back(r.pair.b);
     }
-    for (auto& [kind, pair] : reports) {
-        if (kind != Report::End) {
-            const PairKey key{pair.a->Serial(), pair.b->Serial()};
-            if (!_pairs.count(key)) {
-                continue;
-            }
+    for (const PendingReport& r : _reports) {
+        if (r.kind != Report::End && !FindPair(_pairs, r.pair.key)) {
+            continue;
         }
-        Deliver(kind, pair, true, true);
+        Deliver(r.kind, r.pair, r.old ? _oldPoints : _points, true, true);
     }
     for (auto& [trigger, other] : entered) {
         if (!_triggerPairs.count({trigger->Serial(), other->Serial()})) {
@@ -529,9 +535,17 @@ void PhysicsWorld::Step(float dt) {
     }
 }
 
+const PhysicsWorld::Pair* PhysicsWorld::FindPair(const std::vector<Pair>& pairs,
+                                                 const PairKey& key) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                               [](const Pair& p, const PairKey& k) { return p.key < k; });
+    return it != pairs.end() && it->key == key ? &*it : nullptr;
+}
+
 void PhysicsWorld::CollectContacts(
-    std::map<PairKey, Pair>& pairs, std::set<std::pair<uint64_t, uint64_t>>& triggers,
+    std::set<std::pair<uint64_t, uint64_t>>& triggers,
     std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders) {
+    _records.clear();
     const int count = _dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
@@ -561,8 +575,9 @@ void PhysicsWorld::CollectContacts(
                     tagA->trigger || tagB->trigger
                         ? _triggerPairs.count({a->Serial(), b->Serial()}) ||
                               _triggerPairs.count({b->Serial(), a->Serial()})
-                        : _pairs.count(PairKey{std::min(a->Serial(), b->Serial()),
-                                               std::max(a->Serial(), b->Serial())}) > 0;
+                        : FindPair(_oldPairs, PairKey{std::min(a->Serial(), b->Serial()),
+                                                      std::max(a->Serial(), b->Serial())}) !=
+                              nullptr;
                 if (!ongoing) {
                     continue;
                 }
@@ -584,9 +599,6 @@ void PhysicsWorld::CollectContacts(
             const bool swap = a->Serial() > b->Serial();
             Collider* first = swap ? b : a;
             Collider* second = swap ? a : b;
-            Pair& pair = pairs[PairKey{first->Serial(), second->Serial()}];
-            pair.a = first;
-            pair.b = second;
             // Bullet's normal points from B to A; the impulse pushes A along it.
             const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
             const glm::vec3 impulse =
@@ -595,10 +607,24 @@ void PhysicsWorld::CollectContacts(
                                        static_cast<float>(pt.getDistance())};
             const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA,
                                        static_cast<float>(pt.getDistance())};
-            pair.impulseOnA += swap ? -impulse : impulse;
-            pair.pointsOnA.push_back(swap ? seenByB : seenByA);
-            pair.pointsOnB.push_back(swap ? seenByA : seenByB);
+            _records.push_back({PairKey{first->Serial(), second->Serial()}, first, second,
+                                swap ? -impulse : impulse, swap ? seenByB : seenByA,
+                                swap ? seenByA : seenByB});
         }
+    }
+    // One pair per key in key order, its points in manifold order.
+    std::stable_sort(_records.begin(), _records.end(),
+                     [](const PointRecord& x, const PointRecord& y) { return x.key < y.key; });
+    for (const PointRecord& r : _records) {
+        if (_pairs.empty() || !(_pairs.back().key == r.key)) {
+            const auto at = static_cast<uint32_t>(_points.onA.size());
+            _pairs.push_back(Pair{r.key, r.a, r.b, glm::vec3(0.0f), at, at});
+        }
+        Pair& pair = _pairs.back();
+        pair.impulseOnA += r.impulseOnA;
+        _points.onA.push_back(r.onA);
+        _points.onB.push_back(r.onB);
+        ++pair.end;
     }
 }
 
@@ -628,25 +654,31 @@ bool PhysicsWorld::StillClose(const Collider& a, const Collider& b) const {
     return TestAabbAgainstAabb2(loA - keep, hiA + keep, loB, hiB);
 }
 
-void PhysicsWorld::Deliver(Report kind, const Pair& pair, bool toA, bool toB) {
+void PhysicsWorld::Deliver(Report kind, const Pair& pair, const Points& points, bool toA,
+                           bool toB) {
     auto side = [&](Collider* self, Collider* other, glm::vec3 impulse,
-                    const std::vector<ContactPoint>& points) {
+                    const std::vector<ContactPoint>& seen) {
         if (!self->IsAlive() || !other->IsAlive()) {
             return;
         }
-        Collision c;
+        if (_reportDepth == _collisions.size()) {
+            _collisions.push_back(std::make_unique<Collision>());
+        }
+        Collision& c = *_collisions[_reportDepth];
         c.collider = self;
         c.other = other;
         c.otherBody = other->AttachedRigidbody();
         c.impulse = impulse;
-        c.contacts = points;
+        c.contacts.assign(seen.begin() + pair.begin, seen.begin() + pair.end);
+        ++_reportDepth;
         Dispatch(self->BodyOwner(), kind, c);
+        --_reportDepth;
     };
     if (toA) {
-        side(pair.a, pair.b, pair.impulseOnA, pair.pointsOnA);
+        side(pair.a, pair.b, pair.impulseOnA, points.onA);
     }
     if (toB) {
-        side(pair.b, pair.a, -pair.impulseOnA, pair.pointsOnB);
+        side(pair.b, pair.a, -pair.impulseOnA, points.onB);
     }
 }
 
@@ -678,14 +710,13 @@ void PhysicsWorld::Dispatch(SceneObject& owner, Report kind, const Collision& co
 void PhysicsWorld::EndContactsOf(Collider& collider) {
     const uint64_t serial = collider.Serial();
     std::vector<Pair> ended;
-    for (auto it = _pairs.begin(); it != _pairs.end();) {
-        if (it->first.a == serial || it->first.b == serial) {
-            ended.push_back(it->second);
-            it = _pairs.erase(it);
-        } else {
-            ++it;
+    std::erase_if(_pairs, [&](const Pair& p) {
+        if (p.key.a == serial || p.key.b == serial) {
+            ended.push_back(p);
+            return true;
         }
-    }
+        return false;
+    });
     std::erase_if(_triggerPairs,
                   [&](const auto& p) { return p.first == serial || p.second == serial; });
     for (const Pair& pair : ended) {
@@ -696,7 +727,7 @@ void PhysicsWorld::EndContactsOf(Collider& collider) {
             }
         }
         // A side that is being destroyed hears nothing more.
-        Deliver(Report::End, pair, !DestroyRequested(pair.a->Object()),
+        Deliver(Report::End, pair, _points, !DestroyRequested(pair.a->Object()),
                 !DestroyRequested(pair.b->Object()));
     }
 }

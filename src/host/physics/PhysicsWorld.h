@@ -110,13 +110,33 @@ private:
         friend bool operator<(const PairKey& x, const PairKey& y) {
             return x.a != y.a ? x.a < y.a : x.b < y.b;
         }
+        friend bool operator==(const PairKey& x, const PairKey& y) {
+            return x.a == y.a && x.b == y.b;
+        }
     };
+    // Points live in the step's flat point arrays ([begin, end) of pointsOnA / pointsOnB), so
+    // a step allocates nothing per pair once the arrays have grown.
     struct Pair {
+        PairKey key;
         Collider* a;
         Collider* b;
         glm::vec3 impulseOnA{0.0f};
-        std::vector<ContactPoint> pointsOnA;  // as seen from a
-        std::vector<ContactPoint> pointsOnB;  // as seen from b
+        uint32_t begin = 0, end = 0;
+    };
+    struct Points {
+        std::vector<ContactPoint> onA;  // as seen from a
+        std::vector<ContactPoint> onB;  // as seen from b
+        void Clear() {
+            onA.clear();
+            onB.clear();
+        }
+    };
+    struct PointRecord {
+        PairKey key;
+        Collider* a;
+        Collider* b;
+        glm::vec3 impulseOnA;
+        ContactPoint onA, onB;
     };
     enum class Report { Begin, Stay, End };
 
@@ -129,9 +149,11 @@ private:
     void SyncFromBullet();
     bool StillClose(const Collider& a, const Collider& b) const;
     void CollectContacts(
-        std::map<PairKey, Pair>& pairs, std::set<std::pair<uint64_t, uint64_t>>& triggers,
+        std::set<std::pair<uint64_t, uint64_t>>& triggers,
         std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders);
-    void Deliver(Report kind, const Pair& pair, bool toA, bool toB);
+    // The pair with this key in a sorted pair list, or null.
+    static const Pair* FindPair(const std::vector<Pair>& pairs, const PairKey& key);
+    void Deliver(Report kind, const Pair& pair, const Points& points, bool toA, bool toB);
     void Dispatch(SceneObject& owner, Report kind, const Collision& collision);
     int BodyGroup(const std::vector<Collider*>& colliders) const;
     int BodyMask(int group) const;
@@ -150,7 +172,20 @@ private:
     std::unordered_map<const SceneObject*, std::unique_ptr<PhysicsBody>> _static;
     std::vector<PhysicsBody*> _bodies;  // all of them, in creation order
 
-    std::map<PairKey, Pair> _pairs;
+    // Contacts after the last step, sorted by key, and the step before's while reporting.
+    std::vector<Pair> _pairs, _oldPairs;
+    Points _points, _oldPoints;
+    std::vector<PointRecord> _records;
+    struct PendingReport {
+        Report kind;
+        Pair pair;
+        bool old;  // points in _oldPoints
+    };
+    std::vector<PendingReport> _reports;
+    // One Collision per nesting level of reports (a handler may end contacts and so report
+    // again), reused so its contact list keeps its capacity.
+    std::vector<std::unique_ptr<Collision>> _collisions;
+    size_t _reportDepth = 0;
     std::set<std::pair<uint64_t, uint64_t>> _triggerPairs;  // (trigger serial, other serial)
     uint32_t _layerRows[32];
     bool _syncing = false;
