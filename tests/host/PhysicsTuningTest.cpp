@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kStepsPerSecond = 60;
-// Goal is 2 s after the last landing; the tuning reaches 0.3-4 s over these seeds (see
+// Goal is 2 s after the last landing; the tuning reaches 0.2-3.3 s over these seeds (see
 // docs/physics-tuning.md), so this bound guards against regressions while the goal is open.
 constexpr double kSleepLimitSeconds = 5.0;
 constexpr float kMaxSpeedAtSleep = 0.1f;

@@ -70,10 +70,12 @@ struct PhysicsTuning {
     // --- Resting single bodies (RestKeeper) ---
     // Bullet sleeps whole islands, and a pile is one island: one piece rocking on an edge keeps
     // all 200 awake. RestKeeper lets a piece rest on its own once it has stayed this slow for
-    // restTime while touching the platform or another resting piece.
-    btScalar restLinearSpeed = btScalar(0.05);
+    // restTime while touching the platform or another resting piece. 0.1 s / 0.07 units/s: a
+    // slowly slumping column (0.04-0.07 units/s) is held where it is instead of creeping for
+    // seconds; anything touching it that moves faster than the wake speeds frees it again.
+    btScalar restLinearSpeed = btScalar(0.07);
     btScalar restAngularSpeed = btScalar(0.1);
-    btScalar restTime = btScalar(0.2);
+    btScalar restTime = btScalar(0.1);
     // A resting piece wakes when something touching it moves faster than this.
     btScalar wakeLinearSpeed = btScalar(0.1);
     btScalar wakeAngularSpeed = btScalar(0.2);

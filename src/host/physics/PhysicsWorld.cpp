@@ -479,8 +479,14 @@ void PhysicsWorld::Step(float dt) {
 
     _reports.clear();
     const size_t found = _pairs.size();
+    auto foundNow = [&](const PairKey& key) {  // kept pairs appended below are not sorted yet
+        const auto end = _pairs.begin() + static_cast<std::ptrdiff_t>(found);
+        auto it = std::lower_bound(_pairs.begin(), end, key,
+                                   [](const Pair& p, const PairKey& k) { return p.key < k; });
+        return it != end && it->key == key;
+    };
     for (const Pair& pair : _oldPairs) {
-        if (FindPair(_pairs, pair.key)) {
+        if (foundNow(pair.key)) {
             continue;
         }
         // Bullet drops a compound's child manifold at the slightest gap, as when the solver
