@@ -48,10 +48,13 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnDisable() override;
 
 private:
     void StartGame();
     host::Routine CheckNewHigh();
+    // One cycle of the tower check.
+    void CheckTowerOnce();
     void EndLevel();
     void GameOver();
     void Finish(bool gameOver);
@@ -72,6 +75,7 @@ private:
     float _currentTouchWaitTime = 0;
     bool _isEndless = false;
     int32_t _lifes = 0;
+    // The tower check was started and still runs (it runs once per controller, not per game).
     bool _towerCheckRunning = false;
 };
 

@@ -1,11 +1,13 @@
 #include "rules/GameData.h"
 
+#include <utility>
+
 namespace game {
 
 // Zero-initialised, which is the start state the rest of the game expects.
 constinit int32_t GameData::_currentLevel{};
 constinit GameStateTypes GameData::_currentGameState{};
-constinit std::vector<LevelObject>* GameData::_objects{};
+constinit std::shared_ptr<std::vector<LevelObject>> GameData::_objects{};
 constinit int32_t GameData::_toLevelEndPoints{};
 constinit float GameData::_timeScale{};
 constinit float GameData::_transporterSpeed{};
@@ -26,11 +28,11 @@ void GameData::SetCurrentGameState(GameStateTypes value) {
     _currentGameState = value;
 }
 
-std::vector<LevelObject>* GameData::Objects() {
+std::shared_ptr<std::vector<LevelObject>> GameData::Objects() {
     return _objects;
 }
-void GameData::SetObjects(std::vector<LevelObject>* value) {
-    _objects = value;
+void GameData::SetObjects(std::shared_ptr<std::vector<LevelObject>> value) {
+    _objects = std::move(value);
 }
 
 int32_t GameData::ToLevelEndPoints() {
@@ -71,7 +73,7 @@ void GameData::SetLifes(int32_t value) {
 void GameData::ResetForTests() {
     _currentLevel = 0;
     _currentGameState = GameStateTypes::Started;
-    _objects = nullptr;
+    _objects.reset();
     _toLevelEndPoints = 0;
     _timeScale = 0.0f;
     _transporterSpeed = 0.0f;

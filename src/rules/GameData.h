@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "rules/GameStateTypes.h"
@@ -22,10 +23,11 @@ public:
     static GameStateTypes CurrentGameState();
     static void SetCurrentGameState(GameStateTypes value);
 
-    // The current level's drop list as the level catalogue holds it (not a copy), so edits
-    // through it reach the catalogue. Null when no level is loaded. Not owned.
-    static std::vector<LevelObject>* Objects();
-    static void SetObjects(std::vector<LevelObject>* value);
+    // The current level's drop list: the catalogue record's own list, shared rather than
+    // copied, so edits through it reach the catalogue. Shared ownership keeps it valid after
+    // the scene that held the catalogue is reloaded. Null when no level has been started.
+    static std::shared_ptr<std::vector<LevelObject>> Objects();
+    static void SetObjects(std::shared_ptr<std::vector<LevelObject>> value);
 
     static int32_t ToLevelEndPoints();
     static void SetToLevelEndPoints(int32_t value);
@@ -49,7 +51,7 @@ public:
 private:
     static constinit int32_t _currentLevel;
     static constinit GameStateTypes _currentGameState;
-    static constinit std::vector<LevelObject>* _objects;
+    static constinit std::shared_ptr<std::vector<LevelObject>> _objects;
     static constinit int32_t _toLevelEndPoints;
     static constinit float _timeScale;
     static constinit float _transporterSpeed;

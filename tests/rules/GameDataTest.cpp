@@ -1,6 +1,7 @@
 #include "rules/GameData.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "rules/AutoscaleTypes.h"
 #include "rules/GameStateTypes.h"
+#include "rules/LevelParameters.h"
 #include "rules/MenuTypes.h"
 #include "rules/ObjectTypes.h"
 #include "rules/WidgetTypes.h"
@@ -40,12 +42,13 @@ TEST_F(GameDataTest, StartsStartedWithNoObjectsAndZeroes) {
 }
 
 TEST_F(GameDataTest, KeepsEachValueSeparately) {
-    std::vector<LevelObject> catalogueList = {{ObjectTypes::Sword, 3}, {ObjectTypes::Pan, 1}};
+    auto catalogueList = std::make_shared<std::vector<LevelObject>>(
+        std::vector<LevelObject>{{ObjectTypes::Sword, 3}, {ObjectTypes::Pan, 1}});
 
     // All written before any is read, so two fields sharing storage would show.
     GameData::SetCurrentLevel(7);
     GameData::SetCurrentGameState(GameStateTypes::Paused);
-    GameData::SetObjects(&catalogueList);
+    GameData::SetObjects(catalogueList);
     GameData::SetToLevelEndPoints(250);
     GameData::SetTimeScale(0.5f);
     GameData::SetTransporterSpeed(1.75f);
@@ -61,11 +64,11 @@ TEST_F(GameDataTest, KeepsEachValueSeparately) {
     EXPECT_EQ(GameData::Lifes(), 3);
 
     // The catalogue's own list, not a copy: changes on either side are seen on the other.
-    ASSERT_EQ(GameData::Objects(), &catalogueList);
-    catalogueList.push_back({ObjectTypes::Dinamit, 2});
+    ASSERT_EQ(GameData::Objects(), catalogueList);
+    catalogueList->push_back({ObjectTypes::Dinamit, 2});
     ASSERT_EQ(GameData::Objects()->size(), 3u);
     (*GameData::Objects())[0].chance = 9;
-    EXPECT_EQ(catalogueList[0].chance, 9);
+    EXPECT_EQ((*catalogueList)[0].chance, 9);
 
     GameData::SetCurrentGameState(GameStateTypes::Stoped);
     EXPECT_EQ(GameData::CurrentGameState(), GameStateTypes::Stoped);
@@ -73,11 +76,26 @@ TEST_F(GameDataTest, KeepsEachValueSeparately) {
     EXPECT_EQ(GameData::Objects(), nullptr);
 }
 
+// A scene reload destroys the catalogue that held the list; the game data still reads it.
+TEST_F(GameDataTest, ObjectsOutliveTheCatalogueRecord) {
+    {
+        LevelParameters record;
+        record.objects->push_back({ObjectTypes::Beer, 4});
+        GameData::SetObjects(record.objects);
+        // Copies of a record share the list too.
+        const LevelParameters copy = record;
+        EXPECT_EQ(copy.objects, GameData::Objects());
+    }
+    ASSERT_NE(GameData::Objects(), nullptr);
+    ASSERT_EQ(GameData::Objects()->size(), 1u);
+    EXPECT_EQ((*GameData::Objects())[0].objectType, ObjectTypes::Beer);
+    EXPECT_EQ((*GameData::Objects())[0].chance, 4);
+}
+
 TEST_F(GameDataTest, ResetForTestsRestoresTheStartState) {
-    std::vector<LevelObject> list;
     GameData::SetCurrentLevel(2);
     GameData::SetCurrentGameState(GameStateTypes::Stoped);
-    GameData::SetObjects(&list);
+    GameData::SetObjects(std::make_shared<std::vector<LevelObject>>());
     GameData::SetToLevelEndPoints(10);
     GameData::SetTimeScale(1.0f);
     GameData::SetTransporterSpeed(2.0f);

@@ -1,0 +1,185 @@
+// A small game scene for the rules tests: the stand-in menus, HUD and effects, a main camera,
+// and the rules' own components with their scene data filled in the way the loader does it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <glm/vec3.hpp>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "host/data/DataReader.h"
+#include "host/data/FieldTraits.h"
+#include "host/render/Camera.h"
+#include "host/scene/Scene.h"
+#include "host/testing/HeadlessContext.h"
+#include "presentation/EffectsController.h"
+#include "presentation/SceneResources.h"
+#include "rules/EventController.h"
+#include "rules/GameController.h"
+#include "rules/GameData.h"
+#include "rules/LevelEnvironment.h"
+#include "rules/LevelStarter.h"
+#include "rules/LevelsParameters.h"
+#include "rules/RunStats.h"
+#include "ui/HudController.h"
+#include "ui/MenuController.h"
+
+namespace game::testing {
+
+// Static state that outlives a scene; every test starts and ends with it at process start.
+inline void ResetGlobals() {
+    GameData::ResetForTests();
+    EventController::ResetForTests();
+    RunStats::Reset();
+    LevelStarter::openingLevel.reset();
+}
+
+class GlobalsReset : public ::testing::Test {
+protected:
+    void SetUp() override { ResetGlobals(); }
+    void TearDown() override { ResetGlobals(); }
+};
+
+// Counts the global events through plain-function handlers.
+struct EventLog {
+    static inline int levelStarts = 0;
+    static inline int levelEnds = 0;
+    static inline std::vector<float> upKonveier;
+
+    static void OnLevelStart() { ++levelStarts; }
+    static void OnLevelEnd() { ++levelEnds; }
+    static void OnUpKonveier(float y) { upKonveier.push_back(y); }
+
+    static void Listen() {
+        levelStarts = levelEnds = 0;
+        upKonveier.clear();
+        EventController::LevelStart().Subscribe(&OnLevelStart);
+        EventController::LevelEnd().Subscribe(&OnLevelEnd);
+        EventController::UpKonveier().Subscribe(&OnUpKonveier);
+    }
+};
+
+// Reads `value` into a registered scene-data field, as the scene loader would.
+inline void LoadField(host::Component& component, std::string_view field,
+                      const nlohmann::json& value, host::AssetLibrary& assets) {
+    const host::FieldInfo* info = component.Type().FindField(field);
+    if (info == nullptr) {
+        throw std::logic_error("no field " + std::string(field));
+    }
+    host::DataReader reader("test", assets);
+    info->load(component, value, reader);
+    reader.ResolveDeferred();
+}
+
+inline bool Contains(const std::vector<std::string>& calls, std::string_view call) {
+    for (const std::string& c : calls) {
+        if (c == call) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline int CountOf(const std::vector<std::string>& calls, std::string_view call) {
+    int n = 0;
+    for (const std::string& c : calls) {
+        n += c == call ? 1 : 0;
+    }
+    return n;
+}
+
+// The catalogue every scene here uses: levels 1 to 16, simple except 15 and 16 (endless
+// with 3 lives). Level n has target 1000 n, conveyor speed 1 + n / 10 and one piece type
+// whose weight is n.
+inline nlohmann::json TestCatalogue() {
+    nlohmann::json levels = nlohmann::json::array();
+    for (int n = 1; n <= 16; ++n) {
+        const bool endless = n >= 15;
+        levels.push_back({
+            {"levelNumber", n},
+            {"toLevelEndPoints", 1000 * n},
+            {"lifes", endless ? 3 : 0},
+            {"timeScale", n == 3 ? 0.5 : 1.0},
+            {"transporterSpeed", 1.0 + n / 10.0},
+            {"isEndless", endless},
+            {"scoreToOpen", 500 * (n - 1)},
+            {"objects", nlohmann::json::array({{{"objectType", "Sword"}, {"chance", n}}})},
+        });
+    }
+    return levels;
+}
+
+inline constexpr glm::vec3 kCameraStart{0.0f, 4.0f, -10.0f};
+// The conveyor in the environment template, relative to the environment's root.
+inline constexpr glm::vec3 kTransporterLocal{0.5f, 7.0f, 1.0f};
+
+class RulesScene {
+public:
+    RulesScene() {
+        app::RegisterGameComponents();
+        host::SceneObject& ui = ctx.Create("Ui");
+        menu = &ui.AddComponent<MenuController>();
+        hud = &ui.AddComponent<HudController>();
+        effects = &ui.AddComponent<EffectsController>();
+        camera = &ctx.Create("Main Camera");
+        camera->SetTag("MainCamera");
+        camera->SetLocalPosition(kCameraStart);
+        camera->AddComponent<host::Camera>();
+    }
+
+    host::HeadlessContext ctx;
+    MenuController* menu = nullptr;
+    HudController* hud = nullptr;
+    EffectsController* effects = nullptr;
+    host::SceneObject* camera = nullptr;
+
+    GameController& AddGameController() {
+        auto& game = ctx.Create("Game").AddComponent<GameController>();
+        game.cameraObject = camera;
+        return game;
+    }
+
+    LevelsParameters& AddCatalogue(const nlohmann::json& levels = TestCatalogue()) {
+        auto& catalogue = ctx.Create("Levels").AddComponent<LevelsParameters>();
+        LoadField(catalogue, "_levels", levels, ctx.Assets());
+        return catalogue;
+    }
+
+    // The environment template "LevelEnvironment" with a child "Transporter", and the
+    // resources that hand it out.
+    SceneResources& AddResources() {
+        auto root = std::make_unique<host::SceneObject>("LevelEnvironment");
+        auto conveyor = std::make_unique<host::SceneObject>("Transporter");
+        conveyor->SetLocalPosition(kTransporterLocal);
+        host::SceneObject& conveyorRef = root->AddChild(std::move(conveyor));
+        root->AddComponent<LevelEnvironment>().transporter = &conveyorRef;
+        ctx.Assets().AddTemplate(std::move(root));
+
+        auto& resources = ctx.Create("Resources").AddComponent<SceneResources>();
+        LoadField(resources, "levelEnvironmentPrefab", {{"template", "LevelEnvironment"}},
+                  ctx.Assets());
+        return resources;
+    }
+
+    LevelStarter& AddStarter() { return ctx.Create("Starter").AddComponent<LevelStarter>(); }
+
+    // The live environments, in creation order.
+    std::vector<host::SceneObject*> Environments() {
+        std::vector<host::SceneObject*> found;
+        for (size_t i = 0; i < ctx.Scene().RootCount(); ++i) {
+            host::SceneObject& root = ctx.Scene().Root(i);
+            if (root.GetComponent<LevelEnvironment>() != nullptr && root.IsAlive()) {
+                found.push_back(&root);
+            }
+        }
+        return found;
+    }
+};
+
+}  // namespace game::testing
