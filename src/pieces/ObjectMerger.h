@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -24,7 +25,8 @@ class ObjectMerger : public host::Component {
 public:
     static void Describe(host::TypeBuilder<ObjectMerger>& t);
 
-    // Insertion-ordered maps by neighbour name; see the .cpp for the order rule.
+    // Insertion-ordered maps by neighbour name; see the .cpp for the order rule. Both always
+    // hold the same names at the same positions; only this class changes them.
     std::vector<std::pair<std::string, host::Ref<ObjectMerger>>> contactsObjectMergeControllers;
     std::vector<std::pair<std::string, int32_t>> contactsCount;
     bool merged = false;
@@ -42,9 +44,20 @@ private:
     void MergeCheck();
     host::Routine GrowCoroutine();
 
-    host::Ref<Object> _objectController;
+    static constexpr size_t kNotRecorded = static_cast<size_t>(-1);
+    size_t FindContact(const std::string& name) const;
+    void AddContact(const std::string& name, const host::Ref<ObjectMerger>& other);
+    void RemoveContact(size_t index);
+
+    host::Ref<game::Object> _objectController;
     ObjectTypes _type = ObjectTypes::BankIron;
     bool destroyRun = false;
+
+    // Slot bookkeeping behind the enumeration order: _contactSlots[i] is the slot of entry i
+    // (entries are kept sorted by slot), _freeSlots the slots given up, most recent last.
+    std::vector<int32_t> _contactSlots;
+    std::vector<int32_t> _freeSlots;
+    int32_t _slotCount = 0;
 };
 
 }  // namespace game

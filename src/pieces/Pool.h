@@ -12,12 +12,15 @@ class ObjectMerger;
 
 // The pieces' Object and ObjectMerger components by piece name. Entries hold weak handles:
 // a destroyed piece's entry reads as null until the registry is emptied at LevelEnd.
+// (Inside a component, plain `Object` names Component::Object(), hence game::Object.)
 class Pool : public host::Component {
 public:
     static inline host::Ref<Pool> instance;
 
-    void AddObjectController(const std::string& name, Object& objectController);
-    host::Ref<Object> GetObjectController(const std::string& name) const;
+    // Names are unique per level; adding one that is already present throws
+    // std::invalid_argument and leaves the registry unchanged.
+    void AddObjectController(const std::string& name, game::Object& objectController);
+    host::Ref<game::Object> GetObjectController(const std::string& name) const;
     void AddObjectMergerController(const std::string& name, ObjectMerger& merger);
     host::Ref<ObjectMerger> GetObjectMergerController(const std::string& name) const;
     void Reset();
@@ -26,7 +29,7 @@ public:
     void OnDestroy() override;
 
 private:
-    std::unordered_map<std::string, host::Ref<Object>> _objectControllers;
+    std::unordered_map<std::string, host::Ref<game::Object>> _objectControllers;
     std::unordered_map<std::string, host::Ref<ObjectMerger>> _objectMergerControllers;
 };
 

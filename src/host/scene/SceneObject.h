@@ -123,7 +123,8 @@ private:
 template <class T, class... Args>
 T& SceneObject::AddComponent(Args&&... args) {
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
-    component->_type = &TypeRegistry::Global().Ensure<T>();
+    // Qualified: a component may have a member of its own named _type.
+    component->Component::_type = &TypeRegistry::Global().Ensure<T>();
     T& ref = *component;
     AddComponent(std::unique_ptr<Component>(std::move(component)));
     return ref;
