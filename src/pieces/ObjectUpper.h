@@ -18,7 +18,7 @@ public:
     float yShift = 0;
 
 private:
-    host::Ref<Object> _objectController;
+    host::Ref<game::Object> _objectController;
     host::Ref<host::Camera> _mainCamera;
 };
 

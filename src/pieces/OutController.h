@@ -13,7 +13,7 @@ public:
     void OnLateUpdate() override;
 
 private:
-    host::Ref<Object> _objectController;
+    host::Ref<game::Object> _objectController;
     float _fieldHeight = 0;
     float _fieldWidth = 0;
 };

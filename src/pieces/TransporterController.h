@@ -47,7 +47,10 @@ public:
 private:
     void CreateObjectsListForRandom();
     ObjectTypes RandomObject();
+    // Passes both draw rules: no special piece too early, no third equal type in a row.
+    bool Drawable(ObjectTypes type) const;
     void PrepareObject();
+    glm::vec3 BeltPosition() const;
     host::Routine MoveCoroutine(host::Ref<host::SceneObject> piece);
 
     int32_t _currentObjectNumber = 0;
