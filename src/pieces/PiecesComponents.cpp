@@ -1,6 +1,7 @@
 #include "pieces/PiecesComponents.h"
 
 #include "host/data/FieldTraits.h"
+#include "pieces/BoxRaycasting.h"
 #include "pieces/CenterOfMass.h"
 #include "pieces/ColliderTriggerSetter.h"
 #include "pieces/Object.h"
@@ -22,6 +23,7 @@ void RegisterPiecesComponents() {
     registry.Register<CenterOfMass>("CenterOfMass");
     registry.Register<Pool>("Pool");
     registry.Register<ObjectMerger>("ObjectMerger");
+    registry.Register<BoxRaycasting>("BoxRaycasting");
 }
 
 }  // namespace game

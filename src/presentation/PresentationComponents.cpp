@@ -1,7 +1,12 @@
 #include "presentation/PresentationComponents.h"
 
 #include "host/data/FieldTraits.h"
+#include "presentation/CameraShake.h"
+#include "presentation/CameraSizeController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/ObjectAutoscaler.h"
+#include "presentation/ObjectAutoscaler2.h"
+#include "presentation/Scaler.h"
 #include "presentation/SceneResources.h"
 
 namespace game {
@@ -10,6 +15,11 @@ void RegisterPresentationComponents() {
     auto& registry = host::TypeRegistry::Global();
     registry.Register<EffectsController>("EffectsController");
     registry.Register<SceneResources>("SceneResources");
+    registry.Register<CameraShake>("CameraShake");
+    registry.Register<CameraSizeController>("CameraSizeController");
+    registry.Register<Scaler>("Scaler");
+    registry.Register<ObjectAutoscaler>("ObjectAutoscaler");
+    registry.Register<ObjectAutoscaler2>("ObjectAutoscaler2");
 }
 
 }  // namespace game

@@ -1,0 +1,72 @@
+#include "presentation/CameraShake.h"
+
+#include "host/data/FieldTraits.h"
+#include "host/scene/Scene.h"
+
+namespace game {
+
+// One running shake's claim on the shared rest position. It lives in the routine's frame, so
+// it is given back however the routine ends: done, stopped, or freed with its scene.
+class ShakeHold {
+public:
+    explicit ShakeHold(host::Ref<host::SceneObject> target) : _target(std::move(target)) {
+        if (CameraShake::s_runningShakes++ == 0) {
+            CameraShake::s_sharedRest = _target->LocalPosition();
+        }
+    }
+    ShakeHold(const ShakeHold&) = delete;
+    ShakeHold& operator=(const ShakeHold&) = delete;
+    ~ShakeHold() {
+        // A transform already gone (scene torn down) is left alone.
+        if (--CameraShake::s_runningShakes == 0 && _target) {
+            _target->SetLocalPosition(CameraShake::s_sharedRest);
+        }
+    }
+
+    const glm::vec3& Rest() const { return CameraShake::s_sharedRest; }
+
+private:
+    host::Ref<host::SceneObject> _target;
+};
+
+void CameraShake::Describe(host::TypeBuilder<CameraShake>& t) {
+    t.Field("_cameraTransform", &CameraShake::_cameraTransform)
+        .Field("_shakeTime", &CameraShake::_shakeTime)
+        .Field("_magnitude", &CameraShake::_magnitude);
+}
+
+void CameraShake::OnCreate() {
+    instance = this;
+}
+
+void CameraShake::Shake() {
+    if (!_cameraTransform) {
+        return;
+    }
+    StartRoutine(ShakeCoroutine());
+}
+
+host::Routine CameraShake::ShakeCoroutine() {
+    const host::Ref<host::SceneObject> target = _cameraTransform;
+    if (!target) {
+        co_return;
+    }
+    // Each shake keeps the settings it started with.
+    const float duration = _shakeTime;
+    const float magnitude = _magnitude;
+    const ShakeHold hold(target);
+    float elapsed = 0;
+    while (elapsed < duration) {
+        if (!target) {
+            co_return;
+        }
+        // Drawn one after the other: the order of the draws is part of a seed's replay.
+        const float u = Scene().Random().Range(-1.0f, 1.0f);
+        const float v = Scene().Random().Range(-1.0f, 1.0f);
+        target->SetLocalPosition({u * magnitude, v * magnitude, hold.Rest().z});
+        elapsed += Scene().Time().deltaTime;
+        co_await host::NextFrame{};
+    }
+}
+
+}  // namespace game
