@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/Bot.h"
+#include "app/DataChecks.h"
 #include "app/GameComponents.h"
 #include "host/HostComponents.h"
 #include "host/Log.h"
@@ -22,12 +24,17 @@
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
 #include "rules/GameData.h"
+#include "rules/LevelStarter.h"
+#include "rules/LevelsParameters.h"
+#include "rules/RunStats.h"
 
 namespace app {
 
 namespace {
 // A headless run with no other end stops here, so it always ends.
 constexpr double kDefaultHeadlessSeconds = 600.0;
+// A run of one level goes on this long after the level ended, so its end shows and settles.
+constexpr double kAfterLevelEndSeconds = 1.0;
 
 void Error(const std::string& line) {
     std::fprintf(stderr, "heapfall: %s\n", line.c_str());
@@ -48,6 +55,21 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
         return std::make_unique<host::MemoryStore>();  // play on; nothing is lost on disk
     }
     return store;
+}
+
+// Whether the loaded catalogue has a record of this level.
+bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int32_t level) {
+    bool found = false;
+    for (const auto& root : roots) {
+        root->Walk([&](host::SceneObject& object) {
+            for (const auto* catalogue : object.GetComponents<game::LevelsParameters>()) {
+                for (const auto& record : catalogue->Levels()) {
+                    found = found || record.levelNumber == level;
+                }
+            }
+        });
+    }
+    return found;
 }
 }  // namespace
 
@@ -111,6 +133,7 @@ int GameApp::Run() {
     try {
         host::SceneLoader loader(assets);
         roots = loader.LoadAll();
+        CheckGameData(assets, roots);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -119,6 +142,10 @@ int GameApp::Run() {
     host::RecordingHeader header;
     header.seed = recording ? recording->header.seed : o.seed;
     header.level = recording ? recording->header.level : o.level.value_or(0);
+    if (header.level != 0 && !HasLevel(roots, header.level)) {
+        Error("no level " + std::to_string(header.level) + " in the level catalogue");
+        return 2;
+    }
 
     std::unique_ptr<host::Window> window;
     if (!o.headless) {
@@ -142,8 +169,12 @@ int GameApp::Run() {
     if (recording) {
         replaySource.emplace(*recording);
         source = &*replaySource;
-    } else if (window) {
+    } else if (window && !o.bot) {
         source = &window->Touches();
+    }
+    std::optional<Bot> bot;
+    if (o.bot && !recording) {
+        bot.emplace(botTouches, header.seed);
     }
     std::unique_ptr<host::RecordingWriter> writer;
     std::unique_ptr<host::RecordingSource> recorder;
@@ -161,6 +192,10 @@ int GameApp::Run() {
     int exitCode = 0;
     RunReport report;
     const auto wallStart = std::chrono::steady_clock::now();
+    game::RunStats::Reset();
+    // Read by the level starter before its first frame; a replay opens as it was recorded.
+    game::LevelStarter::openingLevel =
+        header.level != 0 ? std::optional<int32_t>(header.level) : std::nullopt;
     {
         host::Scene scene;
         scene.SetScreenSize(header.screen);
@@ -174,6 +209,7 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
+        std::optional<double> levelEndedAt;
         bool running = true;
         while (running) {
             if (replaySource && replaySource->Done()) {
@@ -204,6 +240,17 @@ int GameApp::Run() {
                 recorder->SetFrameTime(frameTime);
             }
             scene.RunFrame(frameTime);
+            if (bot) {
+                bot->AfterFrame(scene);
+            }
+            if (header.level != 0) {
+                if (!levelEndedAt && (game::RunStats::completed || game::RunStats::gameOver)) {
+                    levelEndedAt = scene.Time().time;
+                }
+                if (levelEndedAt && scene.Time().time >= *levelEndedAt + kAfterLevelEndSeconds) {
+                    running = false;
+                }
+            }
             if (window) {
                 glm::vec4 bg{0.1f, 0.1f, 0.12f, 1.0f};
                 if (host::Camera* cam = scene.MainCamera()) {
@@ -233,12 +280,19 @@ int GameApp::Run() {
         report.gameSeconds = scene.Time().time;
         report.level = game::GameData::CurrentLevel();
         report.score = game::GameData::Score();
+        report.endless = game::RunStats::endless;
+        report.completed = game::RunStats::completed;
+        report.gameOver = game::RunStats::gameOver;
+        report.throws = game::RunStats::throws;
+        report.merges = game::RunStats::merges;
+        report.lost = game::RunStats::lost;
         scene.DestroyAll();
         host::Store::Current().Commit();
     }
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     host::Store::SetCurrent(nullptr);
+    game::LevelStarter::openingLevel.reset();
 
     if (o.report) {
         std::ofstream out(*o.report, std::ios::trunc);

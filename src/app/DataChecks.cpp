@@ -1,0 +1,384 @@
+#include "app/DataChecks.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "host/data/DataReader.h"
+#include "host/particles/ParticleEffect.h"
+#include "host/physics/Collider.h"
+#include "host/physics/Rigidbody.h"
+#include "pieces/ColliderTriggerSetter.h"
+#include "pieces/Object.h"
+#include "presentation/SceneResources.h"
+#include "rules/LevelEnvironment.h"
+#include "rules/LevelsParameters.h"
+#include "rules/ObjectTypes.h"
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Levels 1 to 14 must exist: moving on to the next level works in the groups 1-6, 7-10 and
+// 11-14, and a missing level there would leave the player on the level-end screen.
+constexpr int kCatalogueLevels = 14;
+
+[[noreturn]] void Fail(const std::string& file, const std::string& path,
+                       const std::string& expected) {
+    throw host::DataError(file + ": " + (path.empty() ? "/" : path) + ": expected " + expected);
+}
+
+std::string Number(double value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The first component of type T in the scene, in scene-data order, with its JSON path.
+template <class T>
+struct Found {
+    T* component = nullptr;
+    std::string path;
+};
+
+template <class T>
+bool Search(const host::SceneObject& object, const std::string& path, Found<T>& found) {
+    const auto& components = object.Components();
+    for (size_t j = 0; j < components.size(); ++j) {
+        if (auto* t = dynamic_cast<T*>(components[j].get())) {
+            found = {t, path + "/components/" + std::to_string(j)};
+            return true;
+        }
+    }
+    for (size_t c = 0; c < object.ChildCount(); ++c) {
+        if (Search(object.Child(c), path + "/children/" + std::to_string(c), found)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class T>
+Found<T> FindInScene(const std::vector<std::unique_ptr<host::SceneObject>>& roots) {
+    Found<T> found;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (Search(*roots[i], "/objects/" + std::to_string(i), found)) {
+            break;
+        }
+    }
+    return found;
+}
+
+// JSON path of a component within a template, from the template's root.
+std::string ComponentPath(const host::SceneObject& root, const host::Component& component) {
+    std::vector<size_t> childIndices;
+    const host::SceneObject* object = &component.Object();
+    for (; object != &root && object->Parent(); object = object->Parent()) {
+        const host::SceneObject& parent = *object->Parent();
+        for (size_t c = 0; c < parent.ChildCount(); ++c) {
+            if (&parent.Child(c) == object) {
+                childIndices.push_back(c);
+                break;
+            }
+        }
+    }
+    std::string path;
+    for (auto it = childIndices.rbegin(); it != childIndices.rend(); ++it) {
+        path += "/children/" + std::to_string(*it);
+    }
+    const auto& components = component.Object().Components();
+    for (size_t j = 0; j < components.size(); ++j) {
+        if (components[j].get() == &component) {
+            path += "/components/" + std::to_string(j);
+        }
+    }
+    return path;
+}
+
+class Checker {
+public:
+    Checker(const host::AssetLibrary& assets,
+            const std::vector<std::unique_ptr<host::SceneObject>>& roots, std::string sceneFile)
+        : _assets(assets),
+          _roots(roots),
+          _sceneFile(std::move(sceneFile)),
+          _sceneShown("data/" + _sceneFile) {}
+
+    void Run() {
+        const auto catalogue = FindInScene<game::LevelsParameters>(_roots);
+        if (!catalogue.component) {
+            Fail(_sceneShown, "/objects", "an object with a LevelsParameters component");
+        }
+        const auto resources = FindInScene<game::SceneResources>(_roots);
+        if (!resources.component) {
+            Fail(_sceneShown, "/objects", "an object with a SceneResources component");
+        }
+        _resources = resources.component;
+        _resourcesPath = resources.path;
+        CheckResources();
+        LocateCatalogue(catalogue.path);
+        CheckCatalogue(catalogue.component->Levels());
+    }
+
+private:
+    // Where the catalogue's records are written: an included file or the scene file itself.
+    void LocateCatalogue(const std::string& componentPath) {
+        _levelsFile = _sceneShown;
+        _levelsBase = componentPath + "/_levels";
+        const nlohmann::json scene =
+            host::DataReader::ParseFile(_assets.DataDir() / _sceneFile, _sceneShown);
+        const nlohmann::json::json_pointer pointer(_levelsBase);
+        if (!scene.contains(pointer)) {
+            return;
+        }
+        const nlohmann::json& levels = scene.at(pointer);
+        if (levels.is_object() && levels.contains("$include") && levels["$include"].is_string()) {
+            _levelsFile = "data/" + levels["$include"].get<std::string>();
+            _levelsBase.clear();
+        }
+    }
+
+    std::string LevelPath(size_t index, const std::string& field) const {
+        return _levelsBase + "/" + std::to_string(index) + (field.empty() ? "" : "/" + field);
+    }
+
+    void CheckCatalogue(const std::vector<game::LevelParameters>& levels) {
+        std::set<int32_t> seen;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const game::LevelParameters& level = levels[i];
+            if (!seen.insert(level.levelNumber).second) {
+                Fail(_levelsFile, LevelPath(i, "levelNumber"),
+                     "a level number not used before, got " + std::to_string(level.levelNumber));
+            }
+            // The level choice reads each button's record by position.
+            if (level.levelNumber != static_cast<int32_t>(i) + 1) {
+                Fail(_levelsFile, LevelPath(i, "levelNumber"),
+                     "level " + std::to_string(i + 1) +
+                         " (levels count up from 1 in list order), got " +
+                         std::to_string(level.levelNumber));
+            }
+            if (!(level.transporterSpeed > 0)) {
+                Fail(_levelsFile, LevelPath(i, "transporterSpeed"),
+                     "a conveyor speed above 0, got " + Number(level.transporterSpeed));
+            }
+            if (!(level.timeScale > 0)) {
+                Fail(_levelsFile, LevelPath(i, "timeScale"),
+                     "a time scale above 0, got " + Number(level.timeScale));
+            }
+            // The belt moves by this much per second; at 0 or below it never reaches its ends.
+            if (!(level.transporterSpeed + 1.0f - level.timeScale > 0)) {
+                Fail(_levelsFile, LevelPath(i, "timeScale"),
+                     "transporterSpeed + 1 - timeScale above 0, got timeScale " +
+                         Number(level.timeScale) + " with transporterSpeed " +
+                         Number(level.transporterSpeed));
+            }
+            if (!level.isEndless && level.toLevelEndPoints <= 0) {
+                Fail(_levelsFile, LevelPath(i, "toLevelEndPoints"),
+                     "a point target above 0 for a level that is not endless, got " +
+                         std::to_string(level.toLevelEndPoints));
+            }
+            CheckPieceList(i, level.objects ? *level.objects : std::vector<game::LevelObject>{});
+        }
+        if (levels.size() < kCatalogueLevels) {
+            Fail(_levelsFile, _levelsBase,
+                 "the levels 1 to " + std::to_string(kCatalogueLevels) + ", got " +
+                     std::to_string(levels.size()) + (levels.size() == 1 ? " level" : " levels"));
+        }
+    }
+
+    void CheckPieceList(size_t level, const std::vector<game::LevelObject>& objects) {
+        // The draw redraws a third equal type in a row and a saw or dynamite among the first
+        // five pieces; with fewer than two plain types it can find nothing to draw.
+        std::set<game::ObjectTypes> plain;
+        for (size_t k = 0; k < objects.size(); ++k) {
+            const game::LevelObject& entry = objects[k];
+            if (entry.chance < 1) {
+                continue;
+            }
+            if (entry.objectType != game::ObjectTypes::ChainSaw &&
+                entry.objectType != game::ObjectTypes::Dinamit) {
+                plain.insert(entry.objectType);
+            }
+            if (!PieceTemplate(entry.objectType)) {
+                Fail(_levelsFile, LevelPath(level, "objects/" + std::to_string(k) + "/objectType"),
+                     "a type with a piece template in SceneResources objects, got " +
+                         std::string(game::Name(entry.objectType)));
+            }
+        }
+        if (plain.size() < 2) {
+            Fail(_levelsFile, LevelPath(level, "objects"),
+                 "at least two piece types other than ChainSaw and Dinamit with a chance of 1 or "
+                 "more, got " +
+                     std::to_string(plain.size()));
+        }
+    }
+
+    // The template the conveyor would create for a type: the first entry of that type.
+    host::SceneObject* PieceTemplate(game::ObjectTypes type) const {
+        for (const game::ObjectStruct& entry : _resources->objects) {
+            if (entry.objectType == type) {
+                return entry.objectPrefab.Get();
+            }
+        }
+        return nullptr;
+    }
+
+    void CheckResources() {
+        CheckEnvironment();
+        CheckEffect(_resources->ConfettiPrefab(), "_confettiPrefab", true);
+        CheckEffect(_resources->ConfettiMergePrefab(), "_confettiMergePrefab", false);
+        CheckEffect(_resources->EndLevelObjectDestroyPrefab(), "_endLevelObjectDestroyPrefab",
+                    false);
+        CheckEffect(_resources->PaintBombExplosionPrefab(), "_paintBombExplosionPrefab", false);
+        CheckEffect(_resources->BoomPrefab(), "_boomPrefab", false);
+        CheckEffect(_resources->DeadByChainSawPrefab(), "_deadByChainSawPrefab", false);
+        CheckEffect(_resources->FireExplosionPrefab(), "_fireExplosionPrefab", false);
+        CheckEffect(_resources->HitEffectPrefab(), "_hitEffectPrefab", false);
+        if (!_resources->ScoreMessagePrefab()) {
+            Fail(_sceneShown, _resourcesPath + "/scoreMessagePrefab",
+                 "the score-message template, got null");
+        }
+        for (size_t k = 0; k < _resources->objects.size(); ++k) {
+            CheckPieceTemplate(k, _resources->objects[k]);
+        }
+    }
+
+    void CheckEnvironment() {
+        const host::SceneObject* environment = _resources->LevelEnvironment();
+        if (!environment) {
+            Fail(_sceneShown, _resourcesPath + "/levelEnvironmentPrefab",
+                 "the level-environment template, got null");
+        }
+        const std::string file = TemplateFile(*environment);
+        const auto* component = environment->GetComponent<game::LevelEnvironment>();
+        if (!component) {
+            Fail(file, "/components", "a LevelEnvironment component on the template's root");
+        }
+        if (!component->transporter) {
+            Fail(file, ComponentPath(*environment, *component) + "/transporter",
+                 "the conveyor object of the environment, got null");
+        }
+    }
+
+    // The effects are never removed by the game: each must end and remove itself. The
+    // confetti is removed by the game and may keep running.
+    void CheckEffect(const host::SceneObject* effect, const std::string& field,
+                     bool removedByGame) {
+        if (!effect) {
+            Fail(_sceneShown, _resourcesPath + "/" + field, "an effect template, got null");
+        }
+        if (removedByGame) {
+            return;
+        }
+        const std::string file = TemplateFile(*effect);
+        const auto* particles = effect->GetComponent<host::ParticleEffect>();
+        if (!particles) {
+            Fail(file, "/components", "a ParticleEffect on the effect's root that removes it");
+        }
+        if (particles->looping || !particles->destroyWhenDone) {
+            Fail(file, ComponentPath(*effect, *particles),
+                 "an effect that ends and removes itself (looping false, destroyWhenDone true)");
+        }
+    }
+
+    void CheckPieceTemplate(size_t index, const game::ObjectStruct& entry) {
+        const std::string entryPath = _resourcesPath + "/objects/" + std::to_string(index);
+        const host::SceneObject* piece = entry.objectPrefab.Get();
+        if (!piece) {
+            Fail(_sceneShown, entryPath + "/objectPrefab", "a piece template, got null");
+        }
+        const std::string file = TemplateFile(*piece);
+        const auto* body = piece->GetComponent<host::Rigidbody>();
+        if (!body) {
+            Fail(file, "/components", "a Rigidbody on the piece's root");
+        }
+        if (!body->isKinematic) {
+            Fail(file, ComponentPath(*piece, *body) + "/isKinematic",
+                 "true (a piece rides the conveyor until it is thrown), got false");
+        }
+        const auto* object = piece->GetComponent<game::Object>();
+        if (!object) {
+            Fail(file, "/components", "an Object component on the piece's root");
+        }
+        if (object->objectType != entry.objectType) {
+            Fail(_sceneShown, entryPath + "/objectType",
+                 "the type of the template's Object (" +
+                     std::string(game::Name(object->objectType)) + "), got " +
+                     std::string(game::Name(entry.objectType)));
+        }
+        const auto* setter = piece->GetComponentInChildren<game::ColliderTriggerSetter>();
+        if (!setter) {
+            Fail(file, "/components", "a ColliderTriggerSetter on the piece or below it");
+        }
+        // A solid collider left out of the lists would stay on while the piece rides the belt.
+        for (const host::Collider* collider : piece->GetComponentsInChildren<host::Collider>()) {
+            if (collider->isTrigger || !collider->Enabled()) {
+                continue;
+            }
+            if (!Listed(*setter, *collider)) {
+                Fail(file, ComponentPath(*piece, *collider),
+                     "a solid collider listed in the piece's ColliderTriggerSetter");
+            }
+        }
+    }
+
+    static bool Listed(const game::ColliderTriggerSetter& setter, const host::Collider& collider) {
+        auto in = [&collider](const auto& list) {
+            return std::any_of(list.begin(), list.end(), [&collider](const auto& ref) {
+                return static_cast<const host::Collider*>(ref.Get()) == &collider;
+            });
+        };
+        return in(setter.boxColliders) || in(setter.meshColliders) || in(setter.sphereColliders);
+    }
+
+    // The file a template was read from, as the loader names it.
+    std::string TemplateFile(const host::SceneObject& root) {
+        if (_templateFiles.empty()) {
+            const fs::path dir = _assets.DataDir() / "templates";
+            std::error_code ec;
+            std::vector<fs::path> files;
+            for (const auto& entry : fs::directory_iterator(dir, ec)) {
+                if (entry.path().extension() == ".json") {
+                    files.push_back(entry.path());
+                }
+            }
+            std::sort(files.begin(), files.end());
+            for (const fs::path& path : files) {
+                const std::string shown = "data/templates/" + path.filename().string();
+                const nlohmann::json json = host::DataReader::ParseFile(path, shown);
+                std::string name = path.stem().string();
+                if (json.is_object() && json.contains("name") && json["name"].is_string()) {
+                    name = json["name"].get<std::string>();
+                }
+                _templateFiles.emplace(name, shown);
+            }
+        }
+        const auto it = _templateFiles.find(root.Name());
+        return it != _templateFiles.end() ? it->second : "template " + root.Name();
+    }
+
+    const host::AssetLibrary& _assets;
+    const std::vector<std::unique_ptr<host::SceneObject>>& _roots;
+    std::string _sceneFile;
+    std::string _sceneShown;
+    const game::SceneResources* _resources = nullptr;
+    std::string _resourcesPath;
+    std::string _levelsFile;
+    std::string _levelsBase;
+    std::map<std::string, std::string> _templateFiles;
+};
+
+}  // namespace
+
+void CheckGameData(const host::AssetLibrary& assets,
+                   const std::vector<std::unique_ptr<host::SceneObject>>& roots,
+                   const std::string& sceneFile) {
+    Checker(assets, roots, sceneFile).Run();
+}
+
+}  // namespace app

@@ -1,0 +1,289 @@
+#include "app/DataChecks.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/GameComponents.h"
+#include "host/HostComponents.h"
+#include "host/data/AssetLibrary.h"
+#include "host/data/DataReader.h"
+#include "host/data/SceneLoader.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Loads a data folder the way the program does and runs the game's checks on it.
+// Returns the error message, or "" when the data passes.
+std::string Check(const fs::path& dir) {
+    host::RegisterHostComponents();
+    RegisterGameComponents();
+    host::AssetLibrary assets(dir);
+    try {
+        host::SceneLoader loader(assets);
+        auto roots = loader.LoadAll();
+        CheckGameData(assets, roots);
+    } catch (const host::DataError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+json Piece(const std::string& type) {
+    return {{"name", type},
+            {"layer", "object"},
+            {"components",
+             {{{"type", "Rigidbody"}, {"mass", 1}, {"isKinematic", true}},
+              {{"type", "BoxCollider"}, {"size", {0.8, 0.8, 0.8}}},
+              {{"type", "Object"}, {"objectType", type}, {"trailParticles", {{"object", "Trail"}}}},
+              {{"type", "ColliderTriggerSetter"}, {"boxColliders", {".", "Handle"}}},
+              {{"type", "ObjectMerger"}}}},
+            {"children",
+             {{{"name", "Handle"},
+               {"layer", "object"},
+               {"position", {0, 0.5, 0}},
+               {"components", {{{"type", "BoxCollider"}, {"size", {0.3, 0.2, 0.2}}}}}},
+              {{"name", "Trail"},
+               {"components",
+                {{{"type", "ParticleEffect"}, {"shape", "Trail"}, {"playOnCreate", false}}}}}}}};
+}
+
+json Effect(const std::string& name, bool looping) {
+    return {{"name", name},
+            {"components",
+             {{{"type", "ParticleEffect"}, {"looping", looping}, {"destroyWhenDone", true}}}}};
+}
+
+const std::vector<std::string> kPieces{"BankIron", "Coffee", "Chocolate"};
+const std::vector<std::string> kEffects{"_confettiMergePrefab",      "_endLevelObjectDestroyPrefab",
+                                        "_paintBombExplosionPrefab", "_boomPrefab",
+                                        "_deadByChainSawPrefab",     "_fireExplosionPrefab",
+                                        "_hitEffectPrefab"};
+
+// The smallest data set the game accepts: three piece types, the environment, the effects,
+// and a catalogue of fourteen levels that draw two of the types.
+struct DataSet {
+    std::map<std::string, json> templates;
+    json scene;
+    json levels;
+
+    DataSet() {
+        for (const auto& type : kPieces) {
+            templates[type] = Piece(type);
+        }
+        templates["Environment"] = {
+            {"name", "Environment"},
+            {"components", {{{"type", "LevelEnvironment"}, {"transporter", "Belt"}}}},
+            {"children",
+             {{{"name", "Floor"}, {"components", {{{"type", "BoxCollider"}, {"size", {5, 1, 2}}}}}},
+              {{"name", "Belt"}, {"position", {0, 10, 1}}}}}};
+        templates["Confetti"] = Effect("Confetti", true);
+        for (const auto& field : kEffects) {
+            templates[field.substr(1)] = Effect(field.substr(1), false);
+        }
+        templates["Message"] = {{"name", "Message"}};
+
+        json resources = {{"type", "SceneResources"},
+                          {"levelEnvironmentPrefab", {{"template", "Environment"}}},
+                          {"_confettiPrefab", {{"template", "Confetti"}}},
+                          {"scoreMessagePrefab", {{"template", "Message"}}},
+                          {"objects", json::array()}};
+        for (const auto& field : kEffects) {
+            resources[field] = {{"template", field.substr(1)}};
+        }
+        for (const auto& type : kPieces) {
+            resources["objects"].push_back(
+                {{"objectPrefab", {{"template", type}}}, {"objectType", type}});
+        }
+        scene = {
+            {"objects",
+             {{{"name", "Resources"}, {"components", {resources}}},
+              {{"name", "Catalogue"},
+               {"components",
+                {{{"type", "LevelsParameters"}, {"_levels", {{"$include", "levels.json"}}}}}}}}}};
+        levels = json::array();
+        for (int n = 1; n <= 14; ++n) {
+            levels.push_back({{"levelNumber", n},
+                              {"toLevelEndPoints", 1000 * n},
+                              {"lifes", n > 10 ? 3 : 0},
+                              {"timeScale", 1.0},
+                              {"transporterSpeed", 2.0},
+                              {"isEndless", n > 10},
+                              {"scoreToOpen", 0},
+                              {"objects",
+                               {{{"objectType", "BankIron"}, {"chance", 1}},
+                                {{"objectType", "Coffee"}, {"chance", 2}}}}});
+        }
+    }
+
+    void Write(const fs::path& dir) const {
+        fs::create_directories(dir / "templates");
+        for (const auto& [name, value] : templates) {
+            std::ofstream(dir / "templates" / (name + ".json")) << value.dump(2);
+        }
+        std::ofstream(dir / "scene.json") << scene.dump(2);
+        std::ofstream(dir / "levels.json") << levels.dump(2);
+    }
+};
+
+class DataChecksTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _dir = fs::temp_directory_path() / ("heapfall-datachecks-" + std::to_string(getpid()) +
+                                            "-" + std::to_string(std::random_device{}()));
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(_dir, ec);
+    }
+
+    std::string CheckData(const DataSet& data) {
+        std::error_code ec;
+        fs::remove_all(_dir, ec);
+        data.Write(_dir);
+        return Check(_dir);
+    }
+
+    fs::path _dir;
+};
+
+TEST_F(DataChecksTest, TheRealDataPasses) {
+    EXPECT_EQ(Check(HEAPFALL_SOURCE_DATA_DIR), "");
+}
+
+TEST_F(DataChecksTest, TheSmallestGoodDataPasses) {
+    EXPECT_EQ(CheckData(DataSet{}), "");
+}
+
+struct BadCase {
+    const char* what;
+    std::function<void(DataSet&)> spoil;
+    const char* message;  // the whole error, file and path included
+};
+
+TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
+    const std::vector<BadCase> cases{
+        {"duplicate level number", [](DataSet& d) { d.levels[3]["levelNumber"] = 2; },
+         "data/levels.json: /3/levelNumber: expected a level number not used before, got 2"},
+        {"levels out of order", [](DataSet& d) { d.levels[2]["levelNumber"] = 40; },
+         "data/levels.json: /2/levelNumber: expected level 3 (levels count up from 1 in list "
+         "order), got 40"},
+        {"a level missing at the end", [](DataSet& d) { d.levels.erase(13); },
+         "data/levels.json: /: expected the levels 1 to 14, got 13 levels"},
+        {"conveyor speed 0", [](DataSet& d) { d.levels[5]["transporterSpeed"] = 0; },
+         "data/levels.json: /5/transporterSpeed: expected a conveyor speed above 0, got 0"},
+        {"negative conveyor speed", [](DataSet& d) { d.levels[0]["transporterSpeed"] = -1.5; },
+         "data/levels.json: /0/transporterSpeed: expected a conveyor speed above 0, got -1.5"},
+        {"time scale 0", [](DataSet& d) { d.levels[1]["timeScale"] = 0; },
+         "data/levels.json: /1/timeScale: expected a time scale above 0, got 0"},
+        {"belt running backwards",
+         [](DataSet& d) {
+             d.levels[4]["transporterSpeed"] = 0.5;
+             d.levels[4]["timeScale"] = 1.5;
+         },
+         "data/levels.json: /4/timeScale: expected transporterSpeed + 1 - timeScale above 0, got "
+         "timeScale 1.5 with transporterSpeed 0.5"},
+        {"simple level without a target", [](DataSet& d) { d.levels[6]["toLevelEndPoints"] = 0; },
+         "data/levels.json: /6/toLevelEndPoints: expected a point target above 0 for a level "
+         "that is not endless, got 0"},
+        {"one plain type only",
+         [](DataSet& d) { d.levels[7]["objects"][1]["objectType"] = "BankIron"; },
+         "data/levels.json: /7/objects: expected at least two piece types other than ChainSaw "
+         "and Dinamit with a chance of 1 or more, got 1"},
+        {"the second type has chance 0",
+         [](DataSet& d) { d.levels[8]["objects"][1]["chance"] = 0; },
+         "data/levels.json: /8/objects: expected at least two piece types other than ChainSaw "
+         "and Dinamit with a chance of 1 or more, got 1"},
+        {"specials do not count as plain types",
+         [](DataSet& d) {
+             d.templates["ChainSaw"] = Piece("ChainSaw");
+             d.templates["Dinamit"] = Piece("Dinamit");
+             for (const char* type : {"ChainSaw", "Dinamit"}) {
+                 d.scene["objects"][0]["components"][0]["objects"].push_back(
+                     {{"objectPrefab", {{"template", type}}}, {"objectType", type}});
+             }
+             d.levels[9]["objects"] = {{{"objectType", "BankIron"}, {"chance", 3}},
+                                       {{"objectType", "ChainSaw"}, {"chance", 1}},
+                                       {{"objectType", "Dinamit"}, {"chance", 1}}};
+         },
+         "data/levels.json: /9/objects: expected at least two piece types other than ChainSaw "
+         "and Dinamit with a chance of 1 or more, got 1"},
+        {"drawable type without a template",
+         [](DataSet& d) {
+             d.levels[10]["objects"].push_back({{"objectType", "Sword"}, {"chance", 1}});
+         },
+         "data/levels.json: /10/objects/2/objectType: expected a type with a piece template in "
+         "SceneResources objects, got Sword"},
+        {"piece without a body", [](DataSet& d) { d.templates["Coffee"]["components"].erase(0); },
+         "data/templates/Coffee.json: /components: expected a Rigidbody on the piece's root"},
+        {"piece with a dynamic body",
+         [](DataSet& d) { d.templates["Coffee"]["components"][0]["isKinematic"] = false; },
+         "data/templates/Coffee.json: /components/0/isKinematic: expected true (a piece rides the "
+         "conveyor until it is thrown), got false"},
+        {"piece without Object",
+         [](DataSet& d) { d.templates["Chocolate"]["components"].erase(2); },
+         "data/templates/Chocolate.json: /components: expected an Object component on the "
+         "piece's root"},
+        {"piece without ColliderTriggerSetter",
+         [](DataSet& d) { d.templates["BankIron"]["components"].erase(3); },
+         "data/templates/BankIron.json: /components: expected a ColliderTriggerSetter on the "
+         "piece or below it"},
+        {"solid collider left out of the setter",
+         [](DataSet& d) {
+             d.templates["BankIron"]["components"][3]["boxColliders"] = json::array({"."});
+         },
+         "data/templates/BankIron.json: /children/0/components/0: expected a solid collider "
+         "listed in the piece's ColliderTriggerSetter"},
+        {"table entry naming the wrong template",
+         [](DataSet& d) {
+             d.scene["objects"][0]["components"][0]["objects"][1]["objectPrefab"]["template"] =
+                 "BankIron";
+         },
+         "data/scene.json: /objects/0/components/0/objects/1/objectType: expected the type of "
+         "the template's Object (BankIron), got Coffee"},
+        {"environment without its conveyor",
+         [](DataSet& d) { d.templates["Environment"]["components"][0]["transporter"] = nullptr; },
+         "data/templates/Environment.json: /components/0/transporter: expected the conveyor "
+         "object of the environment, got null"},
+        {"no environment template",
+         [](DataSet& d) { d.scene["objects"][0]["components"][0].erase("levelEnvironmentPrefab"); },
+         "data/scene.json: /objects/0/components/0/levelEnvironmentPrefab: expected the "
+         "level-environment template, got null"},
+        {"an effect that never removes itself",
+         [](DataSet& d) { d.templates["hitEffectPrefab"] = Effect("hitEffectPrefab", true); },
+         "data/templates/hitEffectPrefab.json: /components/0: expected an effect that ends and "
+         "removes itself (looping false, destroyWhenDone true)"},
+        {"catalogue written in the scene file",
+         [](DataSet& d) {
+             json levels = d.levels;
+             levels[12]["timeScale"] = -2;
+             d.scene["objects"][1]["components"][0]["_levels"] = levels;
+         },
+         "data/scene.json: /objects/1/components/0/_levels/12/timeScale: expected a time scale "
+         "above 0, got -2"},
+        {"no catalogue at all", [](DataSet& d) { d.scene["objects"].erase(1); },
+         "data/scene.json: /objects: expected an object with a LevelsParameters component"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataSet data;
+        c.spoil(data);
+        EXPECT_EQ(CheckData(data), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace app

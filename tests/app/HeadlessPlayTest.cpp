@@ -1,0 +1,220 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The built program playing levels on its own: `heapfall --headless --bot --level N`.
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class HeadlessPlayTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _dir = fs::temp_directory_path() / ("heapfall-play-" + std::to_string(getpid()) + "-" +
+                                            std::to_string(std::random_device{}()));
+        fs::create_directories(_dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(_dir, ec);
+    }
+
+    std::string Path(const std::string& name) const { return (_dir / name).string(); }
+
+    RunResult Run(const std::vector<std::string>& args) const {
+        const std::string errFile = Path("stderr.txt");
+        std::vector<std::string> argv{HEAPFALL_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+        for (auto& a : argv) {
+            cargs.push_back(a.data());
+        }
+        cargs.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&actions, _dir.c_str());
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        RunResult result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << argv[0];
+            return result;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+            ADD_FAILURE() << "the program did not exit normally";
+            return result;
+        }
+        result.exitCode = WEXITSTATUS(status);
+        result.err = ReadText(errFile);
+        return result;
+    }
+
+    // Plays a level with the bot and returns its report.
+    nlohmann::json Play(int level, int seed, double maxSeconds,
+                        std::vector<std::string> extra = {}) {
+        const std::string report = Path("report-" + std::to_string(_reports++) + ".json");
+        std::vector<std::string> args{"--headless",    "--bot",
+                                      "--level",       std::to_string(level),
+                                      "--seed",        std::to_string(seed),
+                                      "--max-seconds", std::to_string(maxSeconds),
+                                      "--report",      report};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return nlohmann::json::parse(ReadText(report), nullptr, false);
+    }
+
+    static nlohmann::json WithoutWallTime(nlohmann::json report) {
+        report.erase("wall_seconds");
+        return report;
+    }
+
+private:
+    fs::path _dir;
+    int _reports = 0;
+};
+
+TEST_F(HeadlessPlayTest, UnknownLevelExitsTwoWithOneLineBeforePlaying) {
+    for (const char* level : {"15", "99"}) {
+        SCOPED_TRACE(level);
+        const auto run = Run({"--headless", "--bot", "--level", level, "--report", Path("r.json")});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_NE(run.err.find(level), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(Path("r.json")));
+    }
+}
+
+TEST_F(HeadlessPlayTest, WithoutLevelOrBotTheNormalOpeningStartsLevelOneAndNothingIsThrown) {
+    const std::string report = Path("r.json");
+    const auto run = Run({"--headless", "--max-seconds", "5", "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
+    EXPECT_EQ(r.value("level", 0), 1);
+    EXPECT_EQ(r.value("throws", -1), 0);
+    EXPECT_EQ(r.value("frames", 0), 300);
+}
+
+TEST_F(HeadlessPlayTest, TheBotPassesLevelOneInAboutOneToTwoMinutes) {
+    const auto r = Play(1, 1, 600);
+    ASSERT_TRUE(r.is_object());
+    EXPECT_TRUE(r.value("completed", false)) << r.dump();
+    EXPECT_FALSE(r.value("endless", true));
+    EXPECT_FALSE(r.value("game_over", true));
+    EXPECT_GE(r.value("score", 0), 2700);  // level 1's target
+    EXPECT_GT(r.value("merges", 0), 0);
+    EXPECT_GT(r.value("throws", 0), 0);
+    // The catalogue aims level 1 at one to two minutes of the bot's play; the margins leave room
+    // for changes in the physics tuning, not for a level that lasts five.
+    const double seconds = r.value("game_seconds", 0.0);
+    EXPECT_GT(seconds, 40.0);
+    EXPECT_LT(seconds, 150.0);
+}
+
+TEST_F(HeadlessPlayTest, AnEndlessLevelEndsInGameOverOrAtTheTimeLimit) {
+    const auto r = Play(11, 1, 300);
+    ASSERT_TRUE(r.is_object());
+    EXPECT_TRUE(r.value("endless", false));
+    EXPECT_FALSE(r.value("completed", true));
+    if (r.value("game_over", false)) {
+        EXPECT_GE(r.value("lost", 0), 5);  // level 11 starts with five lives
+        EXPECT_LT(r.value("game_seconds", 0.0), 300.0);
+    } else {
+        EXPECT_NEAR(r.value("game_seconds", 0.0), 300.0, 0.05);
+    }
+    EXPECT_GT(r.value("merges", 0), 0);
+}
+
+TEST_F(HeadlessPlayTest, TheSameSeedAndLevelGiveTheSameRun) {
+    const auto a = Play(3, 7, 90);
+    const auto b = Play(3, 7, 90);
+    ASSERT_TRUE(a.is_object() && b.is_object());
+    EXPECT_GT(a.value("throws", 0), 10);
+    EXPECT_EQ(WithoutWallTime(a), WithoutWallTime(b));
+}
+
+TEST_F(HeadlessPlayTest, ARecordedBotRunReplaysToTheSameReport) {
+    const auto recorded = Play(1, 2, 600, {"--record", Path("run.rec")});
+    ASSERT_TRUE(recorded.is_object());
+    ASSERT_TRUE(recorded.value("completed", false)) << recorded.dump();
+    const std::string report = Path("replayed.json");
+    const auto run = Run({"--headless", "--replay", Path("run.rec"), "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto replayed = nlohmann::json::parse(ReadText(report), nullptr, false);
+    EXPECT_EQ(WithoutWallTime(replayed), WithoutWallTime(recorded));
+}
+
+// Key -> kind (0 int, 1 float) as the store file holds them.
+std::map<std::string, int> StoredKeys(const std::string& file) {
+    std::map<std::string, int> keys;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << file;
+        sqlite3_close(db);
+        return keys;
+    }
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind FROM kv", -1, &select, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            keys[reinterpret_cast<const char*>(sqlite3_column_text(select, 0))] =
+                sqlite3_column_int(select, 1);
+        }
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return keys;
+}
+
+TEST_F(HeadlessPlayTest, APlayedLevelLeavesExactlyTheProgressKeys) {
+    const std::string store = Path("progress.db");
+    const auto first = Play(1, 1, 600, {"--store", store});
+    ASSERT_TRUE(first.value("completed", false)) << first.dump();
+    const std::map<std::string, int> afterOne{
+        {"1", 0}, {"curScore", 0}, {"RecordCount", 1}, {"curLevel", 0}};
+    EXPECT_EQ(StoredKeys(store), afterOne);
+
+    // An endless level adds its own passed flag once the game is over.
+    const auto over = Play(12, 1, 600, {"--store", store});
+    std::map<std::string, int> afterTwo = afterOne;
+    if (over.value("game_over", false)) {
+        afterTwo["12"] = 0;
+    }
+    EXPECT_EQ(StoredKeys(store), afterTwo);
+}
+
+}  // namespace
+}  // namespace app
