@@ -5,6 +5,9 @@
 #include "host/physics/Collider.h"
 #include "host/physics/Rigidbody.h"
 #include "host/render/Camera.h"
+#include "host/render/MeshRenderer.h"
+#include "host/render/SpriteRenderer.h"
+#include "host/render/TextLabel.h"
 
 namespace host {
 
@@ -16,6 +19,9 @@ void RegisterHostComponents() {
     registry.Register<BoxCollider>("BoxCollider");
     registry.Register<SphereCollider>("SphereCollider");
     registry.Register<MeshCollider>("MeshCollider");
+    registry.Register<MeshRenderer>("MeshRenderer");
+    registry.Register<SpriteRenderer>("SpriteRenderer");
+    registry.Register<TextLabel>("TextLabel");
 }
 
 }  // namespace host

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <utility>
+
+namespace host::gl {
+
+// Owns one GL object name and deletes it with the context's matching call. Move-only; a
+// moved-from or default handle holds 0, which every delete call ignores. Handles must die
+// while their context is current (the Renderer that holds them lives inside the Window).
+template <class Traits>
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(GLuint id) : _id(id) {}
+    ~Handle() { Reset(); }
+    Handle(Handle&& other) noexcept : _id(std::exchange(other._id, 0)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            _id = std::exchange(other._id, 0);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    GLuint Id() const { return _id; }
+    explicit operator bool() const { return _id != 0; }
+    void Reset() {
+        if (_id != 0) {
+            Traits::Delete(_id);
+            _id = 0;
+        }
+    }
+
+private:
+    GLuint _id = 0;
+};
+
+struct BufferTraits {
+    static void Delete(GLuint id) { glDeleteBuffers(1, &id); }
+};
+struct VertexArrayTraits {
+    static void Delete(GLuint id) { glDeleteVertexArrays(1, &id); }
+};
+struct TextureTraits {
+    static void Delete(GLuint id) { glDeleteTextures(1, &id); }
+};
+struct ProgramTraits {
+    static void Delete(GLuint id) { glDeleteProgram(id); }
+};
+struct ShaderTraits {
+    static void Delete(GLuint id) { glDeleteShader(id); }
+};
+
+using Buffer = Handle<BufferTraits>;
+using VertexArray = Handle<VertexArrayTraits>;
+using Texture = Handle<TextureTraits>;
+using Program = Handle<ProgramTraits>;
+using Shader = Handle<ShaderTraits>;
+
+Buffer MakeBuffer();
+VertexArray MakeVertexArray();
+Texture MakeTexture();
+
+// Compiles and links a vertex and a fragment shader (GLSL 330 core sources). Throws
+// std::runtime_error with the compiler's or linker's log; `name` says which program failed.
+Program MakeProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);
+
+}  // namespace host::gl

@@ -1,0 +1,630 @@
+#include "host/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "host/Log.h"
+#include "host/particles/ParticleEffect.h"
+#include "host/render/Camera.h"
+#include "host/render/DebugLines.h"
+#include "host/render/FontAtlas.h"
+#include "host/render/GlObjects.h"
+#include "host/render/MeshBuilder.h"
+#include "host/render/MeshRenderer.h"
+#include "host/render/Sprite.h"
+#include "host/render/SpriteRenderer.h"
+#include "host/render/TextLabel.h"
+
+namespace host {
+
+namespace {
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+// Per instance (one object):
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in mat3 iNormalMatrix;
+layout(location = 9) in vec4 iColor;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = iNormalMatrix * aNormal;
+    vColor = iColor;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// One directional light and ambient, Lambert per pixel with a small Blinn-Phong highlight.
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+uniform vec3 uToLight;
+uniform vec3 uCameraPosition;
+uniform vec3 uToCamera;
+uniform int uOrthographic;
+out vec4 fragColor;
+void main() {
+    float len = length(vNormal);
+    // A shape flattened to zero depth has no normal left; light it as facing the camera.
+    vec3 n = len > 1e-6 ? vNormal / len : uToCamera;
+    vec3 v = uOrthographic == 1 ? uToCamera : normalize(uCameraPosition - vWorld);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    float specular = pow(max(dot(n, normalize(uToLight + v)), 0.0), 32.0) * 0.25;
+    vec3 lit = vColor.rgb * (0.35 + 0.6 * diffuse) + vec3(specular);
+    fragColor = vec4(lit, vColor.a);
+}
+)";
+
+// Sprites, particles and lines: world positions with a colour. Particles (uRound = 1) are
+// soft discs over their quad's texture coordinates.
+const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+uniform int uRound;
+out vec4 fragColor;
+void main() {
+    float a = vColor.a;
+    if (uRound == 1) {
+        float r = length(vUv * 2.0 - 1.0);
+        a *= 1.0 - smoothstep(0.6, 1.0, r);
+        if (a <= 0.0) discard;
+    }
+    fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+// Text in picture pixels; the atlas holds coverage in its red channel.
+const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uPictureSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uPictureSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+struct FlatVertex {
+    glm::vec3 position;
+    glm::vec4 color;
+    glm::vec2 uv;
+};
+
+struct TextVertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    glm::vec4 color;
+};
+
+// One object's share of an instanced mesh draw.
+struct Instance {
+    glm::mat4 model;
+    glm::mat3 normal;
+    glm::vec4 color;
+};
+
+struct GpuMesh {
+    gl::VertexArray vao;
+    gl::Buffer vertices;
+    gl::Buffer indices;
+    GLsizei count = 0;
+};
+
+// A vertex array over one stream buffer that is refilled every frame.
+struct Stream {
+    gl::VertexArray vao;
+    gl::Buffer buffer;
+};
+
+void Attribute(GLuint index, GLint size, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+}
+
+// Columns of the cofactor matrix: the inverse transpose times the determinant. Unlike the
+// inverse it exists for a scale of zero on some axis (flat scenery); the sign keeps normals
+// outwards under a mirroring scale.
+glm::mat3 NormalMatrix(const glm::mat4& model) {
+    const glm::vec3 c0(model[0]), c1(model[1]), c2(model[2]);
+    glm::mat3 m(glm::cross(c1, c2), glm::cross(c2, c0), glm::cross(c0, c1));
+    return glm::dot(c0, glm::cross(c1, c2)) < 0 ? -m : m;
+}
+
+bool Mirrors(const glm::mat4& model) {
+    return glm::determinant(glm::mat3(model)) < 0;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    gl::Program lit;
+    gl::Program flat;
+    gl::Program text;
+    struct {
+        GLint viewProjection, toLight, cameraPosition, toCamera, orthographic;
+    } litU{};
+    struct {
+        GLint viewProjection, round;
+    } flatU{};
+    struct {
+        GLint pictureSize, atlas;
+    } textU{};
+
+    std::map<const Mesh*, GpuMesh> meshes;
+    Stream flatStream;
+    Stream textStream;
+    std::unique_ptr<FontAtlas> font;
+    gl::Texture atlas;
+
+    // Reused every frame.
+    std::vector<FlatVertex> flatVertices;
+    std::vector<TextVertex> textVertices;
+    std::vector<FontAtlas::Quad> quads;
+    std::vector<const SpriteRenderer*> sprites;
+    struct MeshDraw {
+        const GpuMesh* mesh;
+        glm::mat4 model;
+        glm::vec4 color;
+        float depth;
+        bool mirrored;
+    };
+    gl::Buffer instanceBuffer;
+    std::vector<Instance> instances;
+    std::vector<MeshDraw> opaque;
+    std::vector<MeshDraw> transparent;
+    std::vector<std::string> unknownPrimitives;  // warned about once each
+
+    const GpuMesh& Upload(const Mesh& mesh) {
+        auto it = meshes.find(&mesh);
+        if (it != meshes.end()) {
+            return it->second;
+        }
+        GpuMesh gpu{gl::MakeVertexArray(), gl::MakeBuffer(), gl::MakeBuffer(),
+                    static_cast<GLsizei>(mesh.indices.size())};
+        std::vector<glm::vec3> interleaved;
+        interleaved.reserve(mesh.positions.size() * 2);
+        for (size_t i = 0; i < mesh.positions.size(); ++i) {
+            interleaved.push_back(mesh.positions[i]);
+            interleaved.push_back(mesh.normals[i]);
+        }
+        glBindVertexArray(gpu.vao.Id());
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.Id());
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(interleaved.size() * sizeof(glm::vec3)),
+                     interleaved.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.Id());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint16_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        Attribute(0, 3, 2 * sizeof(glm::vec3), 0);
+        Attribute(1, 3, 2 * sizeof(glm::vec3), sizeof(glm::vec3));
+        // Per-instance attributes read the shared instance buffer; Draw points them at each
+        // run's first instance.
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Id());
+        for (GLuint a = 2; a <= 9; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        glBindVertexArray(0);
+        return meshes.emplace(&mesh, std::move(gpu)).first->second;
+    }
+
+    void DrawFlat(GLenum mode, size_t first, size_t count) {
+        if (count == 0) {
+            return;
+        }
+        glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+    }
+};
+
+Renderer::Renderer() : Renderer(Options{}) {}
+
+Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
+    Impl& r = *_impl;
+    r.lit = gl::MakeProgram("the lit mesh shader", kLitVertex, kLitFragment);
+    r.flat = gl::MakeProgram("the flat shader", kFlatVertex, kFlatFragment);
+    r.text = gl::MakeProgram("the text shader", kTextVertex, kTextFragment);
+    const GLuint lit = r.lit.Id();
+    r.litU = {glGetUniformLocation(lit, "uViewProjection"), glGetUniformLocation(lit, "uToLight"),
+              glGetUniformLocation(lit, "uCameraPosition"), glGetUniformLocation(lit, "uToCamera"),
+              glGetUniformLocation(lit, "uOrthographic")};
+    r.instanceBuffer = gl::MakeBuffer();
+    r.flatU = {glGetUniformLocation(r.flat.Id(), "uViewProjection"),
+               glGetUniformLocation(r.flat.Id(), "uRound")};
+    r.textU = {glGetUniformLocation(r.text.Id(), "uPictureSize"),
+               glGetUniformLocation(r.text.Id(), "uAtlas")};
+
+    r.flatStream = {gl::MakeVertexArray(), gl::MakeBuffer()};
+    glBindVertexArray(r.flatStream.vao.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, r.flatStream.buffer.Id());
+    Attribute(0, 3, sizeof(FlatVertex), offsetof(FlatVertex, position));
+    Attribute(1, 4, sizeof(FlatVertex), offsetof(FlatVertex, color));
+    Attribute(2, 2, sizeof(FlatVertex), offsetof(FlatVertex, uv));
+    r.textStream = {gl::MakeVertexArray(), gl::MakeBuffer()};
+    glBindVertexArray(r.textStream.vao.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, r.textStream.buffer.Id());
+    Attribute(0, 2, sizeof(TextVertex), offsetof(TextVertex, position));
+    Attribute(1, 2, sizeof(TextVertex), offsetof(TextVertex, uv));
+    Attribute(2, 4, sizeof(TextVertex), offsetof(TextVertex, color));
+    glBindVertexArray(0);
+
+    try {
+        r.font = std::make_unique<FontAtlas>(options.fontFile);
+    } catch (const std::exception& e) {
+        WarnLog(std::string(e.what()) + "; text is not drawn");
+    }
+    if (r.font) {
+        r.atlas = gl::MakeTexture();
+        glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, r.font->Width(), r.font->Height(), 0, GL_RED,
+                     GL_UNSIGNED_BYTE, r.font->Bitmap().data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
+
+// The GL objects go with the Impl, while the context is still current.
+Renderer::~Renderer() = default;
+
+void Renderer::SetDesignAspect(float aspect) {
+    if (std::isfinite(aspect) && aspect > 0) {
+        _designAspect = aspect;
+    }
+}
+
+glm::ivec4 Renderer::Letterbox(glm::ivec2 drawable, float aspect) {
+    if (drawable.x <= 0 || drawable.y <= 0 || !(aspect > 0) || !std::isfinite(aspect)) {
+        return {0, 0, std::max(0, drawable.x), std::max(0, drawable.y)};
+    }
+    const float w = static_cast<float>(drawable.x), h = static_cast<float>(drawable.y);
+    if (w / h > aspect) {
+        const int pw = std::clamp(static_cast<int>(std::lround(h * aspect)), 1, drawable.x);
+        return {(drawable.x - pw) / 2, 0, pw, drawable.y};
+    }
+    const int ph = std::clamp(static_cast<int>(std::lround(w / aspect)), 1, drawable.y);
+    return {0, (drawable.y - ph) / 2, drawable.x, ph};
+}
+
+glm::vec2 Renderer::DrawableToScreen(glm::vec2 p, glm::ivec2 drawable, glm::ivec2 screen) const {
+    const glm::ivec4 rect = PictureRect(drawable);
+    if (rect.z <= 0 || rect.w <= 0) {
+        return p;
+    }
+    return {(p.x - static_cast<float>(rect.x)) / static_cast<float>(rect.z) *
+                static_cast<float>(screen.x),
+            (p.y - static_cast<float>(rect.y)) / static_cast<float>(rect.w) *
+                static_cast<float>(screen.y)};
+}
+
+void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
+    Impl& r = *_impl;
+    _stats = {};
+    if (drawable.x <= 0 || drawable.y <= 0) {
+        DebugLines::Clear();
+        return;
+    }
+    if (_designAspect <= 0) {
+        SetDesignAspect(static_cast<float>(drawable.x) / static_cast<float>(drawable.y));
+    }
+    const glm::ivec4 rect = PictureRect(drawable);
+
+    // The bars, then the picture.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, drawable.x, drawable.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(rect.x, rect.y, rect.z, rect.w);
+    glScissor(rect.x, rect.y, rect.z, rect.w);
+    glEnable(GL_SCISSOR_TEST);
+
+    Camera* camera = scene.MainCamera();
+    if (camera) {
+        const glm::vec4 bg = camera->backgroundColor;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // Gather this frame's renderers in creation order.
+    r.opaque.clear();
+    r.transparent.clear();
+    r.sprites.clear();
+    std::vector<const ParticleEffect*> effects;
+    std::vector<const TextLabel*> labels;
+    for (Component* c : scene.LiveComponents()) {
+        if (!c || !c->IsActiveAndEnabled()) {
+            continue;
+        }
+        if (auto* mesh = dynamic_cast<const MeshRenderer*>(c)) {
+            if (!camera) {
+                continue;
+            }
+            const auto primitive = MeshBuilder::Parse(mesh->primitive);
+            if (!primitive) {
+                if (std::find(r.unknownPrimitives.begin(), r.unknownPrimitives.end(),
+                              mesh->primitive) == r.unknownPrimitives.end()) {
+                    r.unknownPrimitives.push_back(mesh->primitive);
+                    WarnLog("no primitive named \"" + mesh->primitive + "\" (on " +
+                            c->Object().Name() + "); it is not drawn");
+                }
+                continue;
+            }
+            const MeshBuilder::Shape shape =
+                MeshBuilder::Build(*primitive, mesh->size, mesh->segments);
+            const glm::mat4 model =
+                glm::scale(glm::translate(c->Object().LocalToWorld(), mesh->offset) *
+                               glm::mat4_cast(mesh->rotation),
+                           shape.scale);
+            Impl::MeshDraw d{&r.Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
+            (mesh->color.a < 0.999f ? r.transparent : r.opaque).push_back(d);
+        } else if (auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
+            r.sprites.push_back(sprite);
+        } else if (auto* effect = dynamic_cast<const ParticleEffect*>(c)) {
+            effects.push_back(effect);
+        } else if (auto* label = dynamic_cast<const TextLabel*>(c)) {
+            labels.push_back(label);
+        }
+    }
+
+    if (camera) {
+        const SceneObject& eye = camera->Object();
+        const glm::vec3 eyePosition = eye.Position();
+        const glm::quat eyeRotation = eye.Rotation();
+        // The camera looks along its +z with +y up; GL's eye space looks along -z.
+        const glm::mat4 view = glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, -1.0f}) *
+                               glm::mat4_cast(glm::inverse(eyeRotation)) *
+                               glm::translate(glm::mat4(1.0f), -eyePosition);
+        const float aspect = camera->Aspect();
+        glm::mat4 projection;
+        if (camera->orthographic) {
+            const float hh = camera->orthographicSize, hw = hh * aspect;
+            projection = glm::ortho(-hw, hw, -hh, hh, camera->nearClip, camera->farClip);
+        } else {
+            projection = glm::perspective(glm::radians(camera->fieldOfView), aspect,
+                                          std::max(camera->nearClip, 1e-4f), camera->farClip);
+        }
+        const glm::mat4 viewProjection = projection * view;
+        const glm::vec3 forward = eyeRotation * glm::vec3(0, 0, 1);
+        const glm::vec3 right = eyeRotation * glm::vec3(1, 0, 0);
+        const glm::vec3 up = eyeRotation * glm::vec3(0, 1, 0);
+        // From the upper left, in front: faces towards the camera and up are lit.
+        const glm::vec3 toLight = glm::normalize(-forward * 0.55f + up * 0.7f - right * 0.45f);
+
+        // Lit meshes: opaque first, then see-through ones from far to near.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glUseProgram(r.lit.Id());
+        glUniformMatrix4fv(r.litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(r.litU.toLight, 1, glm::value_ptr(toLight));
+        glUniform3fv(r.litU.cameraPosition, 1, glm::value_ptr(eyePosition));
+        const glm::vec3 toCamera = -forward;
+        glUniform3fv(r.litU.toCamera, 1, glm::value_ptr(toCamera));
+        glUniform1i(r.litU.orthographic, camera->orthographic ? 1 : 0);
+        for (auto& d : r.transparent) {
+            d.depth = glm::dot(glm::vec3(d.model[3]) - eyePosition, forward);
+        }
+        std::stable_sort(r.transparent.begin(), r.transparent.end(),
+                         [](const auto& a, const auto& b) { return a.depth > b.depth; });
+        // Opaque objects in runs of one mesh and winding: one instanced draw per run. A draw
+        // call costs far more than its vertices on a software rasteriser.
+        std::stable_sort(r.opaque.begin(), r.opaque.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.mesh, a.mirrored) < std::tie(b.mesh, b.mirrored);
+        });
+        r.instances.clear();
+        for (const auto* list : {&r.opaque, &r.transparent}) {
+            for (const auto& d : *list) {
+                r.instances.push_back({d.model, NormalMatrix(d.model), d.color});
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer.Id());
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(r.instances.size() * sizeof(Instance)),
+                     r.instances.data(), GL_STREAM_DRAW);
+        size_t next = 0;
+        auto drawMeshes = [&](const std::vector<Impl::MeshDraw>& list) {
+            for (size_t i = 0; i < list.size();) {
+                size_t end = i + 1;
+                while (end < list.size() && list[end].mesh == list[i].mesh &&
+                       list[end].mirrored == list[i].mirrored) {
+                    ++end;
+                }
+                // The view mirrors z, so outside faces wind clockwise on screen.
+                glFrontFace(list[i].mirrored ? GL_CCW : GL_CW);
+                glBindVertexArray(list[i].mesh->vao.Id());
+                const size_t base = (next + i) * sizeof(Instance);
+                for (GLuint c = 0; c < 4; ++c) {
+                    glVertexAttribPointer(
+                        2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<const void*>(base + offsetof(Instance, model) +
+                                                      c * sizeof(glm::vec4)));
+                }
+                for (GLuint c = 0; c < 3; ++c) {
+                    glVertexAttribPointer(
+                        6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<const void*>(base + offsetof(Instance, normal) +
+                                                      c * sizeof(glm::vec3)));
+                }
+                glVertexAttribPointer(
+                    9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                    reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+                glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT,
+                                        nullptr, static_cast<GLsizei>(end - i));
+                _stats.meshes += static_cast<int>(end - i);
+                ++_stats.meshDrawCalls;
+                i = end;
+            }
+            next += list.size();
+        };
+        drawMeshes(r.opaque);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        drawMeshes(r.transparent);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+
+        // Flat geometry in one stream: sprites, particles, then debug lines.
+        r.flatVertices.clear();
+        std::stable_sort(r.sprites.begin(), r.sprites.end(), [](const auto* a, const auto* b) {
+            return a->sortingOrder < b->sortingOrder;
+        });
+        for (const SpriteRenderer* s : r.sprites) {
+            const glm::vec2 size = s->DrawSize();
+            if (size.x == 0 || size.y == 0) {
+                continue;
+            }
+            const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
+            const glm::mat4 model = s->Object().LocalToWorld();
+            auto corner = [&](float u, float v) {
+                const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
+                return FlatVertex{glm::vec3(model * local), s->color, {u, v}};
+            };
+            const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+            r.flatVertices.insert(r.flatVertices.end(), {a, b, c, a, c, d});
+            ++_stats.sprites;
+        }
+        const size_t spriteEnd = r.flatVertices.size();
+        for (const ParticleEffect* e : effects) {
+            for (const auto& p : e->Particles()) {
+                const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
+                glm::vec4 color = p.color;
+                color.a *= 1.0f - life;
+                const glm::vec3 rx = right * (p.size * 0.5f), uy = up * (p.size * 0.5f);
+                const FlatVertex a{p.position - rx - uy, color, {0, 0}};
+                const FlatVertex b{p.position + rx - uy, color, {1, 0}};
+                const FlatVertex c{p.position + rx + uy, color, {1, 1}};
+                const FlatVertex d{p.position - rx + uy, color, {0, 1}};
+                r.flatVertices.insert(r.flatVertices.end(), {a, b, c, a, c, d});
+                ++_stats.particles;
+            }
+        }
+        const size_t particleEnd = r.flatVertices.size();
+        if (DebugLines::Enabled()) {
+            for (const auto& line : DebugLines::Lines()) {
+                r.flatVertices.push_back({line.from, line.color, {0, 0}});
+                r.flatVertices.push_back({line.to, line.color, {0, 0}});
+                ++_stats.lines;
+            }
+        }
+        if (!r.flatVertices.empty()) {
+            glUseProgram(r.flat.Id());
+            glUniformMatrix4fv(r.flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+            glBindVertexArray(r.flatStream.vao.Id());
+            glBindBuffer(GL_ARRAY_BUFFER, r.flatStream.buffer.Id());
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(r.flatVertices.size() * sizeof(FlatVertex)),
+                         r.flatVertices.data(), GL_STREAM_DRAW);
+            // Tested against the meshes' depth but not written: flat things never hide
+            // each other, their order does.
+            glUniform1i(r.flatU.round, 0);
+            r.DrawFlat(GL_TRIANGLES, 0, spriteEnd);
+            glUniform1i(r.flatU.round, 1);
+            r.DrawFlat(GL_TRIANGLES, spriteEnd, particleEnd - spriteEnd);
+            glUniform1i(r.flatU.round, 0);
+            glDisable(GL_DEPTH_TEST);
+            r.DrawFlat(GL_LINES, particleEnd, r.flatVertices.size() - particleEnd);
+        }
+    }
+    DebugLines::Clear();
+
+    // Text over everything, in picture pixels.
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (r.font && !labels.empty()) {
+        r.textVertices.clear();
+        const float pictureScale = static_cast<float>(rect.w) / TextLabel::kReferenceScreenHeight;
+        for (const TextLabel* label : labels) {
+            if (label->text.empty() || !(label->fontSize > 0)) {
+                continue;
+            }
+            r.quads.clear();
+            r.font->Layout(label->text, label->fontSize * pictureScale, r.quads);
+            const glm::vec2 at{label->anchor.x * static_cast<float>(rect.z),
+                               label->anchor.y * static_cast<float>(rect.w)};
+            for (const auto& q : r.quads) {
+                const glm::vec4 p = q.rect + glm::vec4(at, at);
+                const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, label->color};
+                const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, label->color};
+                const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, label->color};
+                const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, label->color};
+                r.textVertices.insert(r.textVertices.end(), {a, b, c, a, c, d});
+                ++_stats.glyphs;
+            }
+        }
+        if (!r.textVertices.empty()) {
+            glUseProgram(r.text.Id());
+            glUniform2f(r.textU.pictureSize, static_cast<float>(rect.z),
+                        static_cast<float>(rect.w));
+            glUniform1i(r.textU.atlas, 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
+            glBindVertexArray(r.textStream.vao.Id());
+            glBindBuffer(GL_ARRAY_BUFFER, r.textStream.buffer.Id());
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(r.textVertices.size() * sizeof(TextVertex)),
+                         r.textVertices.data(), GL_STREAM_DRAW);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.textVertices.size()));
+        }
+    }
+
+    // Leave the state as a plain clear-and-present loop expects it.
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glViewport(0, 0, drawable.x, drawable.y);
+}
+
+}  // namespace host

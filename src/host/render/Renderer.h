@@ -1,0 +1,76 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+
+#include "host/scene/Scene.h"
+
+namespace host {
+
+// Draws a scene with OpenGL 3.3 core (and only what GLES 3.0 also has). Create it once a
+// context is current (after the Window) and destroy it before the Window; it owns its GL
+// objects.
+//
+// A frame: the picture is letterboxed into the drawable at the design aspect (black bars,
+// never stretched) and cleared with the main camera's background; then lit MeshRenderers,
+// SpriteRenderers (alpha-blended, by sortingOrder), particle effects, debug lines and
+// TextLabels, in that order. Without a main camera only the text is drawn.
+class Renderer : public FramePass {
+public:
+    struct Options {
+        std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    };
+
+    // Throws std::runtime_error when a shader does not compile (with the log). A missing
+    // font only turns text off, with one warning.
+    Renderer();
+    explicit Renderer(const Options& options);
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Width over height of the picture. Until set, the first drawn frame's aspect.
+    void SetDesignAspect(float aspect);
+    float DesignAspect() const { return _designAspect; }
+
+    // Draws into the default framebuffer; the caller presents it.
+    void Draw(Scene& scene, glm::ivec2 drawableSize);
+
+    // The largest rectangle of this aspect centred in the drawable (x, y, width, height;
+    // origin bottom left); the whole drawable for an aspect that is not positive.
+    static glm::ivec4 Letterbox(glm::ivec2 drawableSize, float aspect);
+    // The picture's rectangle in a drawable of this size.
+    glm::ivec4 PictureRect(glm::ivec2 drawableSize) const {
+        return Letterbox(drawableSize, _designAspect);
+    }
+    // A drawable pixel (origin bottom left) in the scene's screen pixels, which cameras and
+    // touches use; points in the bars land outside 0..screen.
+    glm::vec2 DrawableToScreen(glm::vec2 drawablePixel, glm::ivec2 drawableSize,
+                               glm::ivec2 screenSize) const;
+
+    // As a frame pass (Scene::AddFramePass): draws with the size last given here.
+    void SetDrawableSize(glm::ivec2 size) { _drawableSize = size; }
+    void Run(Scene& scene) override { Draw(scene, _drawableSize); }
+
+    // What the last Draw drew.
+    struct Stats {
+        int meshes = 0;
+        int meshDrawCalls = 0;  // instanced: one per mesh shape in use
+        int sprites = 0;
+        int particles = 0;
+        int lines = 0;
+        int glyphs = 0;
+    };
+    const Stats& LastFrame() const { return _stats; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    float _designAspect = 0;
+    glm::ivec2 _drawableSize{0, 0};
+    Stats _stats;
+};
+
+}  // namespace host

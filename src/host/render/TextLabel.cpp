@@ -1,0 +1,14 @@
+#include "host/render/TextLabel.h"
+
+#include "host/data/FieldTraits.h"
+
+namespace host {
+
+void TextLabel::Describe(TypeBuilder<TextLabel>& t) {
+    t.Field("text", &TextLabel::text)
+        .Field("color", &TextLabel::color)
+        .Field("fontSize", &TextLabel::fontSize)
+        .Field("anchor", &TextLabel::anchor);
+}
+
+}  // namespace host

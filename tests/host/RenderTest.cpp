@@ -1,0 +1,407 @@
+#include <SDL.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostComponents.h"
+#include "host/data/AssetLibrary.h"
+#include "host/data/SceneLoader.h"
+#include "host/particles/ParticleEffect.h"
+#include "host/platform/Window.h"
+#include "host/render/Camera.h"
+#include "host/render/DebugLines.h"
+#include "host/render/MeshRenderer.h"
+#include "host/render/Renderer.h"
+#include "host/render/SpriteRenderer.h"
+#include "host/render/TextLabel.h"
+#include "host/testing/HeadlessContext.h"
+
+// Mesa's software driver leaks a few hundred bytes per context (inside Mesa and LLVM).
+// Leak checking builds skip them here; KeepGlDriversLoaded lets the checker name the
+// module, which it cannot once the driver has been unloaded with its context.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_dri.so\nleak:libLLVM\nleak:libgallium\nleak:libEGL_mesa\nleak:libGLX_mesa\n"
+           "leak:libglapi\n";
+}
+
+namespace {
+
+using host::Renderer;
+
+void KeepGlDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libLLVM") ||
+                         std::strstr(name, "libgallium"))) {
+                // Adds no reference the test must drop: it only marks the module resident.
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+TEST(RenderTest, LetterboxKeepsTheAspectCentred) {
+    struct Case {
+        glm::ivec2 drawable;
+        float aspect;
+        glm::ivec4 rect;
+    };
+    const Case cases[] = {
+        {{1000, 1000}, 0.5f, {250, 0, 500, 1000}},  // bars left and right
+        {{500, 2000}, 0.5f, {0, 500, 500, 1000}},   // bars above and below
+        {{540, 1170}, 540.0f / 1170.0f, {0, 0, 540, 1170}},
+        {{1001, 1000}, 0.5f, {250, 0, 500, 1000}},  // odd spare pixel on the right
+        {{800, 600}, 0.0f, {0, 0, 800, 600}},       // no aspect yet: all of it
+        {{0, 600}, 0.5f, {0, 0, 0, 600}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Renderer::Letterbox(c.drawable, c.aspect), c.rect)
+            << c.drawable.x << "x" << c.drawable.y << " at " << c.aspect;
+    }
+}
+
+TEST(RenderTest, DebugLinesAreKeptOnlyWhileEnabled) {
+    host::DebugLines::SetEnabled(false);
+    host::DebugLines::Add({0, 0, 0}, {1, 0, 0});
+    EXPECT_TRUE(host::DebugLines::Lines().empty());  // headless: discarded at once
+
+    host::DebugLines::SetEnabled(true);
+    host::DebugLines::Add({0, 0, 0}, {1, 2, 3});
+    ASSERT_EQ(host::DebugLines::Lines().size(), 1u);
+    EXPECT_EQ(host::DebugLines::Lines()[0].to, glm::vec3(1, 2, 3));
+    EXPECT_EQ(host::DebugLines::Lines()[0].color, glm::vec4(1, 0, 0, 1));  // red by default
+    for (size_t i = 0; i < host::DebugLines::kMaxLines + 10; ++i) {
+        host::DebugLines::Add({0, 0, 0}, {1, 1, 1});
+    }
+    EXPECT_EQ(host::DebugLines::Lines().size(), host::DebugLines::kMaxLines);
+    host::DebugLines::SetEnabled(false);
+    EXPECT_TRUE(host::DebugLines::Lines().empty());
+}
+
+TEST(RenderTest, SceneDataReadsTheRenderComponents) {
+    host::RegisterHostComponents();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("heapfall-render-data-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "images.json")
+        << R"({"splat": {"texture": "fx.png", "rect": [0, 0, 50, 200], "pixelsPerUnit": 100}})";
+    std::ofstream(dir / "scene.json") << R"({"objects": [{"name": "Thing", "components": [
+        {"type": "MeshRenderer", "primitive": "torus", "size": [1, 0.3, 0], "segments": 24,
+         "color": [1, 0.5, 0, 1], "offset": [0, 0.5, 0], "rotation": [90, 0, 0]},
+        {"type": "SpriteRenderer", "sprite": {"image": "splat"}, "color": [0, 1, 0, 0.5],
+         "sortingOrder": -2},
+        {"type": "TextLabel", "text": "Level 3", "color": [1, 1, 1, 1], "fontSize": 64,
+         "anchor": [0.5, 0.9]}]}]})";
+    host::AssetLibrary assets(dir);
+    auto roots = host::SceneLoader(assets).LoadAll();
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(roots.size(), 1u);
+
+    const auto* mesh = roots[0]->GetComponent<host::MeshRenderer>();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->primitive, "torus");
+    EXPECT_EQ(mesh->size, glm::vec3(1, 0.3f, 0));
+    EXPECT_EQ(mesh->segments, 24);
+    EXPECT_EQ(mesh->offset, glm::vec3(0, 0.5f, 0));
+    const glm::vec3 turned = mesh->rotation * glm::vec3(0, 1, 0);  // +y turned 90 about x
+    EXPECT_NEAR(turned.z, 1.0f, 1e-5f);
+    const auto* sprite = roots[0]->GetComponent<host::SpriteRenderer>();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->sprite, assets.FindSprite("splat"));
+    EXPECT_EQ(sprite->sortingOrder, -2);
+    EXPECT_EQ(sprite->DrawSize(), glm::vec2(0.5f, 2.0f));  // no size: the image's pixels
+    const auto* label = roots[0]->GetComponent<host::TextLabel>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Level 3");
+    EXPECT_EQ(label->anchor, glm::vec2(0.5f, 0.9f));
+    EXPECT_EQ(label->fontSize, 64.0f);
+}
+
+// A hidden window with a GL context: SDL's offscreen driver first (Mesa's llvmpipe needs no
+// X server), else X11 when there is a display. Null when neither works.
+std::unique_ptr<host::Window> OpenHiddenWindow(glm::ivec2 size) {
+    std::vector<std::string> drivers{"offscreen"};
+    if (std::getenv("DISPLAY")) {
+        drivers.push_back("x11");
+    }
+    std::unique_ptr<host::Window> window;
+    for (const std::string& driver : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        try {
+            window =
+                std::make_unique<host::Window>(host::Window::Options{"render test", size, true});
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (window->DrawableSize() == size) {
+            break;
+        }
+        window.reset();  // a driver that ignores the size is no use for pixel checks
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (window) {
+        KeepGlDriversLoaded();
+    }
+    return window;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderSceneTest : public ::testing::Test {
+protected:
+    static constexpr glm::vec4 kBackground{0.2f, 0.3f, 0.8f, 1.0f};
+
+    void Open(glm::ivec2 windowSize, glm::ivec2 screen) {
+        window = OpenHiddenWindow(windowSize);
+        if (!window) {
+            GTEST_SKIP() << "no OpenGL 3.3 context (neither SDL's offscreen driver nor a display)";
+        }
+        renderer = std::make_unique<Renderer>();
+        ctx = std::make_unique<host::HeadlessContext>(host::HeadlessContext::Options{1, screen});
+
+        // 10 units high and 5 wide at a 1:2 screen, looking along +z.
+        auto& eye = ctx->Create("Camera");
+        eye.SetPosition({0, 0, -10});
+        auto& cam = eye.AddComponent<host::Camera>();
+        cam.orthographicSize = 5;
+        cam.backgroundColor = kBackground;
+    }
+
+    void TearDown() override {
+        host::DebugLines::SetEnabled(false);
+        ctx.reset();
+        renderer.reset();  // before the context goes
+        window.reset();
+    }
+
+    host::SceneObject& Box(glm::vec3 at, glm::vec4 color, glm::vec3 size = {2, 2, 2}) {
+        auto& o = ctx->Create("Box");
+        o.SetPosition(at);
+        auto& mesh = o.AddComponent<host::MeshRenderer>();
+        mesh.primitive = "box";
+        mesh.size = size;
+        mesh.color = color;
+        return o;
+    }
+
+    host::SpriteRenderer& Quad(glm::vec3 at, glm::vec4 color, int order = 0) {
+        auto& o = ctx->Create("Quad");
+        o.SetPosition(at);
+        auto& sprite = o.AddComponent<host::SpriteRenderer>();
+        sprite.size = {1, 1};
+        sprite.color = color;
+        sprite.sortingOrder = order;
+        return sprite;
+    }
+
+    void Draw(glm::ivec2 drawable) {
+        ctx->Step();
+        renderer->Draw(ctx->Scene(), drawable);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const glm::ivec2 size = window->DrawableSize();
+        pixels.assign(static_cast<size_t>(size.x) * size.y * 4, 0);
+        width = size.x;
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+
+    // Origin bottom left, as GL reads.
+    Rgb At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    // World point to drawable pixel for the test camera in a picture of this rectangle.
+    static glm::ivec2 PixelOf(glm::vec2 world, glm::ivec4 rect) {
+        return {rect.x + static_cast<int>((world.x / 2.5f + 1) * 0.5f * rect.z),
+                rect.y + static_cast<int>((world.y / 5.0f + 1) * 0.5f * rect.w)};
+    }
+
+    std::unique_ptr<host::Window> window;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<host::HeadlessContext> ctx;
+    std::vector<unsigned char> pixels;
+    int width = 0;
+};
+
+bool IsBackground(Rgb c) {
+    return std::abs(c.r - 51) <= 2 && std::abs(c.g - 77) <= 2 && std::abs(c.b - 204) <= 2;
+}
+bool Reddish(Rgb c) {
+    return c.r > 120 && c.g < 60 && c.b < 60;
+}
+bool Greenish(Rgb c) {
+    return c.g > 200 && c.r < 40 && c.b < 40;
+}
+
+TEST_F(RenderSceneTest, DrawsMeshesSpritesParticlesLinesAndText) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    Box({0, 0, 0}, {1, 0, 0, 1});
+    Quad({1.7f, 3, 0}, {0, 1, 0, 1});
+    // Behind the box (farther along +z): the box must hide it.
+    Quad({0, 0, 2}, {1, 1, 0, 1});
+    // Overlapping quads: the higher sortingOrder is on top whatever the creation order.
+    Quad({-1.7f, 3, 0}, {1, 0, 1, 1}, 5);
+    Quad({-1.5f, 3, 0}, {0, 1, 0, 1}, 1);
+    auto& label = ctx->Create("Label").AddComponent<host::TextLabel>();
+    label.text = "Heap 42";
+    label.fontSize = 120;
+    label.anchor = {0.5f, 0.12f};
+    auto& sparks = ctx->Create("Sparks").AddComponent<host::ParticleEffect>();
+    sparks.Stop();  // its burst stays
+    host::DebugLines::SetEnabled(true);
+    host::DebugLines::Add({-3, 4.5f, 0}, {3, 4.5f, 0});
+
+    Draw({200, 400});
+    const glm::ivec4 rect{0, 0, 200, 400};
+    const Rgb centre = At(100, 200);
+    EXPECT_TRUE(Reddish(centre)) << centre.r << " " << centre.g << " " << centre.b;
+    const glm::ivec2 sprite = PixelOf({1.7f, 3}, rect);
+    EXPECT_TRUE(Greenish(At(sprite.x, sprite.y)));
+    const glm::ivec2 sorted = PixelOf({-1.6f, 3}, rect);
+    const Rgb top = At(sorted.x, sorted.y);
+    EXPECT_TRUE(top.r > 200 && top.g < 40 && top.b > 200) << "the order-5 quad is on top";
+    EXPECT_TRUE(IsBackground(At(5, 300)));
+    EXPECT_TRUE(IsBackground(At(195, 200)));
+
+    // Text: bright pixels around its anchor that were background without it.
+    int bright = 0;
+    for (int y = 20; y < 80; ++y) {
+        for (int x = 20; x < 180; ++x) {
+            const Rgb c = At(x, y);
+            bright += (c.r > 200 && c.g > 200 && c.b > 200) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(bright, 100);
+    // The debug line: a red row near the top, then gone the next frame.
+    auto redRow = [&] {
+        const int y = PixelOf({0, 4.5f}, rect).y;
+        for (int dy = -2; dy <= 2; ++dy) {
+            if (Reddish(At(100, y + dy))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(redRow());
+    const Renderer::Stats stats = renderer->LastFrame();
+    EXPECT_EQ(stats.meshes, 1);
+    EXPECT_EQ(stats.sprites, 4);
+    EXPECT_GT(stats.particles, 0);
+    EXPECT_EQ(stats.particles, static_cast<int>(sparks.Particles().size()));
+    EXPECT_EQ(stats.lines, 1);
+    EXPECT_EQ(stats.glyphs, 6);  // the space has no quad
+    EXPECT_TRUE(host::DebugLines::Lines().empty());
+
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / "heapfall-render-scene.png").string();
+    EXPECT_TRUE(window->SaveScreenshot(shot));
+
+    Draw({200, 400});
+    EXPECT_FALSE(redRow());
+    EXPECT_EQ(renderer->LastFrame().lines, 0);
+}
+
+TEST_F(RenderSceneTest, LightingShadesFacesAndSurvivesFlatAndMirroredScales) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    // A cube turned to show its front, top and side: three different shades of one colour.
+    auto& cube = Box({0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2});
+    cube.SetRotation(glm::quat(glm::radians(glm::vec3(-30, 40, 0))));
+    // Scenery scalers flatten z to 0, and a mirroring scale must not turn a shape inside
+    // out: both look like the plain box (culling the wrong side would show the unlit back).
+    Box({1.5f, -3.5f, 0}, {0, 0, 1, 1}, {1, 1, 1});
+    Box({-1.5f, -3.5f, 0}, {0, 0, 1, 1}, {1, 1, 1}).SetLocalScale({-1, 1, 1});
+    Box({0, 3.5f, 0}, {0, 0, 1, 1}, {1, 1, 1}).SetLocalScale({1, 1, 0});
+    Draw({200, 400});
+
+    // Four boxes, one of them mirrored: two instanced draws.
+    EXPECT_EQ(renderer->LastFrame().meshes, 4);
+    EXPECT_EQ(renderer->LastFrame().meshDrawCalls, 2);
+
+    std::vector<int> shades;
+    for (int y = 120; y < 280; y += 4) {
+        for (int x = 40; x < 160; x += 4) {
+            const Rgb c = At(x, y);
+            if (IsBackground(c)) {
+                continue;
+            }
+            EXPECT_TRUE(std::abs(c.r - c.g) < 4 && std::abs(c.g - c.b) < 4) << "a white cube";
+            bool known = false;
+            for (int s : shades) {
+                known = known || std::abs(s - c.r) < 12;
+            }
+            if (!known) {
+                shades.push_back(c.r);
+            }
+        }
+    }
+    EXPECT_GE(shades.size(), 3u);
+    const glm::ivec4 rect{0, 0, 200, 400};
+    const glm::ivec2 plain = PixelOf({1.5f, -3.5f}, rect);
+    const Rgb reference = At(plain.x, plain.y);
+    EXPECT_GT(reference.b, 120);
+    for (glm::vec2 other : {glm::vec2(-1.5f, -3.5f), glm::vec2(0, 3.5f)}) {
+        const glm::ivec2 p = PixelOf(other, rect);
+        const Rgb c = At(p.x, p.y);
+        EXPECT_TRUE(c.r == reference.r && c.g == reference.g && std::abs(c.b - reference.b) <= 2)
+            << "at " << other.x << ", " << other.y << ": " << c.b << " against " << reference.b;
+    }
+}
+
+TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
+    Open({1000, 1000}, {500, 1000});
+    if (!window) {
+        return;
+    }
+    Box({0, 0, 0}, {1, 0, 0, 1});
+    Draw({500, 1000});  // the first frame sets the aspect: 1:2
+    EXPECT_FLOAT_EQ(renderer->DesignAspect(), 0.5f);
+
+    Draw({1000, 1000});  // the window grew square
+    const glm::ivec4 rect = renderer->PictureRect({1000, 1000});
+    EXPECT_EQ(rect, glm::ivec4(250, 0, 500, 1000));
+    for (int y : {5, 500, 995}) {
+        const Rgb left = At(100, y), right = At(900, y);
+        EXPECT_TRUE(left.r == 0 && left.g == 0 && left.b == 0) << "y " << y;
+        EXPECT_TRUE(right.r == 0 && right.g == 0 && right.b == 0) << "y " << y;
+    }
+    EXPECT_TRUE(IsBackground(At(260, 900)));
+    EXPECT_TRUE(IsBackground(At(740, 100)));
+    EXPECT_TRUE(Reddish(At(500, 500)));
+    // The box keeps its shape: 2 of 5 units wide, as tall in pixels as it is wide.
+    int redWide = 0, redHigh = 0;
+    for (int x = 0; x < 1000; ++x) {
+        redWide += Reddish(At(x, 500)) ? 1 : 0;
+    }
+    for (int y = 0; y < 1000; ++y) {
+        redHigh += Reddish(At(500, y)) ? 1 : 0;
+    }
+    EXPECT_NEAR(redWide, 200, 3);
+    EXPECT_NEAR(redHigh, 200, 3);
+    // A tap in the picture maps to the scene's screen pixels; one in a bar falls outside.
+    EXPECT_EQ(renderer->DrawableToScreen({500, 500}, {1000, 1000}, {500, 1000}),
+              glm::vec2(250, 500));
+    EXPECT_LT(renderer->DrawableToScreen({100, 500}, {1000, 1000}, {500, 1000}).x, 0.0f);
+}
+
+}  // namespace
