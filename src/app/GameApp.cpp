@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "app/Bot.h"
 #include "app/DataChecks.h"
@@ -18,6 +20,8 @@
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
+#include "host/render/DebugLines.h"
+#include "host/render/Renderer.h"
 #include "host/replay/Recording.h"
 #include "host/scene/Scene.h"
 #include "host/store/MemoryStore.h"
@@ -33,8 +37,28 @@ namespace app {
 namespace {
 // A headless run with no other end stops here, so it always ends.
 constexpr double kDefaultHeadlessSeconds = 600.0;
+// The shortest frame a window runs: about 240 frames a second.
+constexpr std::chrono::microseconds kMinFrame{4000};
 // A run of one level goes on this long after the level ended, so its end shows and settles.
 constexpr double kAfterLevelEndSeconds = 1.0;
+
+// Passes touch events on with their positions mapped.
+class LetterboxedTouches : public host::TouchSource {
+public:
+    LetterboxedTouches(host::TouchSource& inner, std::function<glm::vec2(glm::vec2)> map)
+        : _inner(inner), _map(std::move(map)) {}
+    void Collect(std::vector<host::TouchEvent>& events) override {
+        const size_t first = events.size();
+        _inner.Collect(events);
+        for (size_t i = first; i < events.size(); ++i) {
+            events[i].position = _map(events[i].position);
+        }
+    }
+
+private:
+    host::TouchSource& _inner;
+    std::function<glm::vec2(glm::vec2)> _map;
+};
 
 void Error(const std::string& line) {
     std::fprintf(stderr, "heapfall: %s\n", line.c_str());
@@ -159,6 +183,20 @@ int GameApp::Run() {
     header.screen = recording ? recording->header.screen
                     : window  ? window->DrawableSize()
                               : glm::ivec2(1080, 2340);
+    // Declared after the window, so it goes first: it needs the window's GL context.
+    std::unique_ptr<host::Renderer> renderer;
+    if (window) {
+        try {
+            renderer = std::make_unique<host::Renderer>();
+        } catch (const std::exception& e) {
+            Error(e.what());
+            return 1;
+        }
+        // The picture keeps the aspect it started with; a resize letterboxes it.
+        renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
+                                  static_cast<float>(header.screen.y));
+        host::DebugLines::SetEnabled(o.debugLines);
+    }
 
     std::unique_ptr<host::Store> store = OpenStore(o);
     host::Store::SetCurrent(store.get());
@@ -169,8 +207,14 @@ int GameApp::Run() {
     if (recording) {
         replaySource.emplace(*recording);
         source = &*replaySource;
-    } else if (window && !o.bot) {
-        source = &window->Touches();
+    }
+    // Window touches arrive in drawable pixels; the game wants the picture's screen pixels.
+    std::optional<LetterboxedTouches> windowTouches;
+    if (!recording && window && !o.bot) {
+        windowTouches.emplace(window->Touches(), [&window, &renderer, &header](glm::vec2 p) {
+            return renderer->DrawableToScreen(p, window->DrawableSize(), header.screen);
+        });
+        source = &*windowTouches;
     }
     std::optional<Bot> bot;
     if (o.bot && !recording) {
@@ -251,12 +295,8 @@ int GameApp::Run() {
                     running = false;
                 }
             }
-            if (window) {
-                glm::vec4 bg{0.1f, 0.1f, 0.12f, 1.0f};
-                if (host::Camera* cam = scene.MainCamera()) {
-                    bg = cam->backgroundColor;
-                }
-                window->Clear(bg.r, bg.g, bg.b);
+            if (renderer) {
+                renderer->Draw(scene, window->DrawableSize());
             }
             const bool last_frame =
                 (replaySource && replaySource->Done()) || scene.Time().time >= maxSeconds - 1e-9;
@@ -268,6 +308,11 @@ int GameApp::Run() {
             }
             if (window) {
                 window->Present();
+                // Where the swap does not wait for the display (no vsync), do not spin.
+                const auto spent = std::chrono::steady_clock::now() - last;
+                if (spent < kMinFrame) {
+                    std::this_thread::sleep_for(kMinFrame - spent);
+                }
             }
         }
         if (window && o.screenshot && !std::filesystem::exists(*o.screenshot) && exitCode == 0) {
