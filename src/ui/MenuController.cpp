@@ -1,6 +1,12 @@
 #include "ui/MenuController.h"
 
 #include "host/data/FieldTraits.h"
+#include "host/input/Input.h"
+#include "host/scene/Scene.h"
+#include "host/scene/SceneObject.h"
+#include "rules/LevelProgressSaver.h"
+#include "rules/LevelStarter.h"
+#include "rules/LevelsParameters.h"
 
 namespace game {
 
@@ -18,6 +24,64 @@ void MenuController::OnCreate() {
 void MenuController::ShowMenu(MenuTypes type) {
     calls.push_back("ShowMenu " + std::string(Name(type)));
     _current = type;
+    switch (type) {
+        case MenuTypes::LevelEnd:
+            ShowLine("Level complete! Tap for the next level");
+            break;
+        case MenuTypes::GameOver:
+            ShowLine("Game over. Tap to try again");
+            break;
+        case MenuTypes::LevelChoice:
+            ShowLine("Tap to play level " + std::to_string(LowestLevelNotPassed()));
+            break;
+        default:
+            ShowLine("");
+            break;
+    }
+}
+
+void MenuController::ShowLine(const std::string& line) {
+    if (!_line) {
+        host::SceneObject& holder = Scene().CreateObject("MenuLine", &Object());
+        _line = &holder.AddComponent<host::TextLabel>();
+        _line->anchor = {0.5f, 0.62f};
+        _line->fontSize = 40.0f;
+    }
+    _line->SetText(line);
+}
+
+int MenuController::LowestLevelNotPassed() const {
+    if (!LevelsParameters::instance) {
+        return 1;
+    }
+    for (const LevelParameters& level : LevelsParameters::instance->Levels()) {
+        if (!LevelProgressSaver::GetLevelPassed(level.levelNumber)) {
+            return level.levelNumber;
+        }
+    }
+    return 1;  // everything passed: start again from the first
+}
+
+void MenuController::OnLateUpdate() {
+    // After all per-frame calls, so the tap that leaves a screen is not also a throw.
+    host::Input& input = Scene().Input();
+    if (input.TouchCount() != 1 || input.GetTouch(0).phase != host::TouchPhase::Began ||
+        !LevelStarter::instance) {
+        return;
+    }
+    switch (_current) {
+        case MenuTypes::LevelEnd:
+            LevelStarter::instance->NextLevel();
+            break;
+        case MenuTypes::GameOver:
+            LevelStarter::instance->RestartLevel();
+            break;
+        case MenuTypes::LevelChoice:
+            LevelStarter::instance->LevelStart(LowestLevelNotPassed());
+            break;
+        default:
+            break;
+    }
 }
 
 void MenuController::ShowMenuWithDelay(MenuTypes type, float seconds) {
