@@ -62,6 +62,12 @@ inline float PartVolume(const Part& p) {
     return box;
 }
 
+// Made only of round parts, as the engine judges its colliders (host::Collider::IsRound).
+inline bool IsRound(const PieceSpec& spec) {
+    return std::all_of(spec.parts.begin(), spec.parts.end(),
+                       [](const Part& p) { return p.shape != PartShape::Box; });
+}
+
 // Draws one piece. Every draw is its own statement, so the order is fixed on every compiler.
 inline PieceSpec DrawPiece(Rng& rng) {
     PieceSpec s;

@@ -381,7 +381,9 @@ private:
         btRigidBody::btRigidBodyConstructionInfo info(made.mass, piece.motion.get(), made.shape,
                                                       made.inertia);
         piece.body = std::make_unique<btRigidBody>(info);
-        host::ApplyBodyTuning(*piece.body, options_.tuning);
+        host::ApplyBodyTuning(*piece.body, options_.tuning,
+                              kind == PieceKind::Sphere || kind == PieceKind::LyingCylinder ||
+                                  kind == PieceKind::UprightCylinder);
         piece.body->setUserIndex(static_cast<int>(pieces_.size()));
         world_->addRigidBody(piece.body.get());
         rest_.Track(*piece.body);

@@ -5,8 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "PileScenario.h"
 #include "host/physics/Collision.h"
 #include "host/physics/PhysicsTuning.h"
+#include "host/physics/PhysicsWorld.h"
 #include "host/scene/Scene.h"
 
 namespace {
@@ -78,15 +80,18 @@ public:
             auto compound = pile::RawShape(p.spec, shapes_);
             btVector3 inertia(0, 0, 0);
             compound->calculateLocalInertia(p.spec.mass, inertia);
+            // The body's frame is its centre of mass, composed the way the engine composes it,
+            // so both piles start bit for bit alike.
             const glm::quat q = glm::angleAxis(p.angle, glm::vec3(0, 0, 1));
-            const glm::vec3 com = p.at + q * p.spec.centerOfMass;
+            const glm::vec3& com = p.spec.centerOfMass;
             btRigidBody::btRigidBodyConstructionInfo bi(p.spec.mass, nullptr, compound.get(),
                                                         inertia);
             bi.m_startWorldTransform =
-                btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(com.x, com.y, com.z));
+                btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.at.x, p.at.y, p.at.z)) *
+                btTransform(btQuaternion::getIdentity(), btVector3(com.x, com.y, com.z));
             bodies_.push_back(std::make_unique<btRigidBody>(bi));
             btRigidBody& body = *bodies_.back();
-            host::ApplyBodyTuning(body, tuning_);
+            host::ApplyBodyTuning(body, tuning_, pile::IsRound(p.spec));
             world_.addRigidBody(&body);
             rest_.Track(body);
             shapes_.push_back(std::move(compound));
@@ -105,6 +110,7 @@ public:
         world_.stepSimulation(pile::kStepSeconds, 0, pile::kStepSeconds);
         rest_.Update(world_, pile::kStepSeconds);
     }
+    btDiscreteDynamicsWorld& World() { return world_; }
 
 private:
     host::PhysicsTuning tuning_;
@@ -151,6 +157,7 @@ public:
         }
     }
     void Step() { ctx_.Step(1); }
+    btDiscreteDynamicsWorld& World() { return ctx_.Scene().Physics().Bullet(); }
     long Reports() const {
         long n = 0;
         for (const NeighbourCount* c : counters_) {
@@ -199,31 +206,85 @@ void BM_Engine(benchmark::State& state) {
 BENCHMARK(BM_RawBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Bodies that rest (RestKeeper made them static), not counting the platform.
+int RestingBodies(btDiscreteDynamicsWorld& world) {
+    int n = 0;
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+        const btCollisionObject* o = world.getCollisionObjectArray()[i];
+        n += o->isStaticObject() && o->getActivationState() == ISLAND_SLEEPING ? 1 : 0;
     }
-};
+    return n;
+}
+
+// Whether both piles did exactly the same physics: every body where the other one is, bit for
+// bit, after the timed steps. Otherwise the ratio would compare two different piles (a pile is
+// chaotic: a rounding difference in one start pose changes how many pieces rest by half).
+void CheckSamePhysics() {
+    RawPile raw;
+    EnginePile engine;
+    btDiscreteDynamicsWorld& a = raw.World();
+    btDiscreteDynamicsWorld& b = engine.World();
+    int restingSteps[2] = {0, 0};
+    for (int i = 0; i <= kSteps; ++i) {
+        raw.Step();
+        engine.Step();
+        restingSteps[0] += RestingBodies(a);
+        restingSteps[1] += RestingBodies(b);
+    }
+    int differ = 0;
+    const int n = std::min(a.getNumCollisionObjects(), b.getNumCollisionObjects());
+    for (int i = 0; i < n; ++i) {
+        const btCollisionObject* x = a.getCollisionObjectArray()[i];
+        const btCollisionObject* y = b.getCollisionObjectArray()[i];
+        differ += x->getWorldTransform() == y->getWorldTransform() ? 0 : 1;
+    }
+    const bool same = differ == 0 && a.getNumCollisionObjects() == b.getNumCollisionObjects();
+    std::printf(
+        "same physics: %s (%d of %d bodies differ after %d steps); resting at the end: "
+        "raw %d, engine %d; average resting: raw %.1f, engine %.1f\n",
+        same ? "yes" : "NO", differ, n, kSteps + 1, RestingBodies(a), RestingBodies(b),
+        double(restingSteps[0]) / (kSteps + 1), double(restingSteps[1]) / (kSteps + 1));
+}
+
+// Seconds for the timed steps of one pile, built and entered outside the timing.
+template <class Pile>
+double TimeOnce() {
+    auto pile = std::make_unique<Pile>();
+    pile->Step();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+        pile->Step();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto raw = reporter.seconds.find("BM_RawBullet/iterations:5");
-    const auto engine = reporter.seconds.find("BM_Engine/iterations:5");
-    if (raw != reporter.seconds.end() && engine != reporter.seconds.end()) {
-        std::printf("raw: %.3f ms/step, engine: %.3f ms/step\n", raw->second * 1e3 / kSteps,
-                    engine->second * 1e3 / kSteps);
-        std::printf("engine/raw ratio: %.3f\n", engine->second / raw->second);
+    // `--profile raw` or `--profile engine`: only that pile's timed steps, for a profiler.
+    if (argc == 3 && std::string(argv[1]) == "--profile") {
+        const bool raw = std::string(argv[2]) == "raw";
+        for (int i = 0; i < 5; ++i) {
+            raw ? TimeOnce<RawPile>() : TimeOnce<EnginePile>();
+        }
+        return 0;
     }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    CheckSamePhysics();
+
+    // The ratio from alternating runs, best of each: other work on the machine comes and goes
+    // within seconds and would otherwise land on one side only.
+    constexpr int kRounds = 9;
+    double raw = 1e9, engine = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        raw = std::min(raw, TimeOnce<RawPile>());
+        engine = std::min(engine, TimeOnce<EnginePile>());
+    }
+    std::printf("raw: %.3f ms/step, engine: %.3f ms/step (best of %d alternating runs)\n",
+                raw * 1e3 / kSteps, engine * 1e3 / kSteps, kRounds);
+    std::printf("engine/raw ratio: %.3f\n", engine / raw);
     return 0;
 }

@@ -87,6 +87,37 @@ protected:
     int Count(const std::string& entry) const {
         return static_cast<int>(std::count(log.begin(), log.end(), entry));
     }
+
+    // The Bullet body built for an object's rigid body or static colliders.
+    btRigidBody* BulletBody(const SceneObject& o) {
+        btDiscreteDynamicsWorld& world = ctx.Scene().Physics().Bullet();
+        for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+            btCollisionObject* c = world.getCollisionObjectArray()[i];
+            auto* tag = static_cast<const PhysicsBody::Tag*>(c->getUserPointer());
+            if (tag && !tag->trigger && tag->body->owner == &o) {
+                return btRigidBody::upcast(c);
+            }
+        }
+        return nullptr;
+    }
+
+    // A box with a turned cylinder handle on a child, centre of mass off the origin.
+    SceneObject& Mug(const std::string& name, glm::vec3 at, float angle) {
+        SceneObject& m = ctx.Create(name);
+        m.SetPose(at, glm::angleAxis(angle, glm::vec3(0, 0, 1)));
+        auto& rb = m.AddComponent<Rigidbody>();
+        rb.useGravity = false;
+        rb.SetCenterOfMass({0.1f, 0.05f, 0});
+        m.AddComponent<BoxCollider>().SetSize({0.7f, 0.5f, 0.6f});
+        SceneObject& handle = ctx.Create(name + "/handle", &m);
+        handle.SetLocalPosition({0.3f, 0.33f, 0});
+        handle.SetLocalRotation(glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1)));
+        auto& mesh = handle.AddComponent<MeshCollider>();
+        mesh.primitive = "cylinder";
+        mesh.radius = 0.07f;
+        mesh.height = 0.4f;
+        return m;
+    }
 };
 
 TEST_F(PhysicsTest, BeginThenStayEveryStepThenEnd) {
@@ -289,6 +320,53 @@ TEST_F(PhysicsTest, CenterOfMassShiftsTheBody) {
     ctx.Step(180);
     const glm::vec3 right = plank.Rotation() * glm::vec3(1, 0, 0);
     EXPECT_LT(right.y, -0.2f) << "the right end went down";
+}
+
+TEST_F(PhysicsTest, BodyShapeAndInertiaDoNotDependOnWhereTheBodyWasBuilt) {
+    // Built through world space, the child poses picked up rounding from the body's pose, so
+    // the same piece had a slightly different shape and inertia wherever it was spawned.
+    SceneObject& a = Mug("A", {0, 2, 0}, 0.0f);
+    SceneObject& b = Mug("B", {5.3f, 7.1f, 0}, 2.377f);
+    ctx.Step(1);
+    const btRigidBody* x = BulletBody(a);
+    const btRigidBody* y = BulletBody(b);
+    ASSERT_TRUE(x && y);
+    const auto* cx = static_cast<const btCompoundShape*>(x->getCollisionShape());
+    const auto* cy = static_cast<const btCompoundShape*>(y->getCollisionShape());
+    ASSERT_EQ(cx->getNumChildShapes(), 2);
+    ASSERT_EQ(cy->getNumChildShapes(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(cx->getChildTransform(i) == cy->getChildTransform(i)) << "child " << i;
+    }
+    // The collider on the body object sits exactly at minus the centre of mass, unturned.
+    EXPECT_TRUE(cx->getChildTransform(0) ==
+                btTransform(btQuaternion::getIdentity(), btVector3(-0.1f, -0.05f, 0)));
+    EXPECT_TRUE(x->getInvInertiaDiagLocal() == y->getInvInertiaDiagLocal());
+}
+
+TEST_F(PhysicsTest, OnlyBodiesMadeOfRoundCollidersGetRoundRollingFriction) {
+    const PhysicsTuning& tuning = ctx.Scene().Physics().Tuning();
+    SceneObject& ball = ctx.Create("Ball");
+    ball.AddComponent<Rigidbody>();
+    ball.AddComponent<SphereCollider>();
+    SceneObject& can = ctx.Create("Can");
+    can.SetLocalPosition({3, 0, 0});
+    can.AddComponent<Rigidbody>();
+    can.AddComponent<MeshCollider>().primitive = "cylinder";
+    SceneObject& box = Box("Box", {-3, 0, 0});
+    SceneObject& mug = Mug("Mug", {6, 0, 0}, 0.0f);  // a box with a cylinder handle
+    ctx.Step(1);
+    struct Case {
+        SceneObject* object;
+        btScalar rolling;
+    };
+    for (const Case& c :
+         {Case{&ball, tuning.roundRollingFriction}, Case{&can, tuning.roundRollingFriction},
+          Case{&box, tuning.rollingFriction}, Case{&mug, tuning.rollingFriction}}) {
+        const btRigidBody* body = BulletBody(*c.object);
+        ASSERT_TRUE(body) << c.object->Name();
+        EXPECT_EQ(body->getRollingFriction(), c.rolling) << c.object->Name();
+    }
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ namespace host {
 namespace {
 
 constexpr int kStepsPerSecond = 60;
-// Goal: 2 s after the last landing. Measured 0.95-2.03 s over these seeds (9 of 10 within 2 s,
-// see docs/physics-tuning.md); this bound catches regressions while the last seed is open.
-constexpr double kSleepLimitSeconds = 2.5;
+// 2 s after the last landing; measured 0.35-1.77 s over these seeds (docs/physics-tuning.md).
+constexpr double kSleepLimitSeconds = 2.0;
 constexpr float kMaxSpeedAtSleep = 0.1f;
 constexpr float kMaxDriftWhileAsleep = 0.01f;
 // A piece falling off the top of a 9-unit pile lands at up to ~13 units/s, 0.22 per step; a

@@ -36,6 +36,8 @@ public:
 
     // Bullet shape of this collider, with the given world scale applied.
     virtual std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const = 0;
+    // Round shapes roll: a body made only of them gets the tuning's round rolling friction.
+    virtual bool IsRound() const { return false; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -73,6 +75,7 @@ public:
         ShapeChanged();
     }
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
+    bool IsRound() const override { return true; }
 };
 
 // A convex hull of points, or of a generated primitive: "cylinder" (axis y, `radius` and
@@ -86,6 +89,7 @@ public:
     std::vector<glm::vec3> points;
     static void Describe(TypeBuilder<MeshCollider>& t);
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
+    bool IsRound() const override { return primitive == "cylinder"; }
     std::vector<glm::vec3> HullPoints() const;
 };
 

@@ -49,10 +49,10 @@ void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tunin
     gDeactivationTime = tuning.deactivationTime;
 }
 
-void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning) {
+void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning, bool round) {
     body.setDamping(tuning.linearDamping, tuning.angularDamping);
     body.setFriction(tuning.friction);
-    body.setRollingFriction(tuning.rollingFriction);
+    body.setRollingFriction(round ? tuning.roundRollingFriction : tuning.rollingFriction);
     body.setSpinningFriction(tuning.spinningFriction);
     body.setRestitution(tuning.restitution);
     body.setSleepingThresholds(tuning.linearSleepingThreshold, tuning.angularSleepingThreshold);
@@ -158,14 +158,15 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
             continue;
         }
         const btCollisionObject* objects[2] = {manifold->getBody0(), manifold->getBody1()};
+        State* states[2] = {Find(objects[0]), Find(objects[1])};
         for (int side = 0; side < 2; ++side) {
             const btCollisionObject* self = objects[side];
             const btCollisionObject* other = objects[1 - side];
-            State* selfState = Find(self);
+            State* selfState = states[side];
             if (!selfState) {
                 continue;
             }
-            State* otherState = Find(other);
+            State* otherState = states[1 - side];
             const bool otherStill = otherState ? otherState->resting : other->isStaticObject();
             auto* selfBody = const_cast<btRigidBody*>(btRigidBody::upcast(self));
             if (selfState->resting) {

@@ -42,13 +42,20 @@ struct PhysicsTuning {
 
     // --- Per body ---
     btScalar linearDamping = btScalar(0.05);
-    btScalar angularDamping = btScalar(0.5);
-    btScalar friction = btScalar(0.8);
+    // A tumbling piece keeps 30% of its spin after a second, so one knocked off the pile's top
+    // stops turning over on the way down.
+    btScalar angularDamping = btScalar(0.7);
+    // 0.81 between two pieces: with 0.64 freshly landed pieces slid down the pile's flank;
+    // 1.0-1.5 made piles creep and twitch.
+    btScalar friction = btScalar(0.9);
     // Without rolling friction a sphere or a lying cylinder rolls off the platform forever.
     btScalar rollingFriction = btScalar(0.1);
+    // Bodies made only of round colliders (spheres, cylinders) get more: at 0.1 a can landing
+    // on the pile's top rolled down its whole flank for 2 s. Only round bodies, because on a
+    // box it would hold it up on an edge instead.
+    btScalar roundRollingFriction = btScalar(0.25);
     btScalar spinningFriction = btScalar(0);
-    // Household pieces do not bounce; any restitution keeps the pile jittering. Friction 0.8
-    // (0.64 combined): higher values were measured to make piles creep and twitch, not hold.
+    // Household pieces do not bounce; any restitution keeps the pile jittering.
     btScalar restitution = btScalar(0);
     // Speeds below which a body counts as resting (units/s, rad/s). Low, so a sleeping body was
     // really still (under 0.1 units/s) when it went to sleep.
@@ -110,8 +117,9 @@ public:
 void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tuning);
 
 // Sets damping, friction, restitution, sleeping thresholds, CCD and the plane lock. Call after
-// the body has its collision shape (CCD is sized from it).
-void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning);
+// the body has its collision shape (CCD is sized from it). `round`: the body is made only of
+// round shapes and gets roundRollingFriction.
+void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning, bool round = false);
 
 // Per-body rest on top of Bullet's island sleeping. A resting body is made static (mass 0,
 // ISLAND_SLEEPING) so it no longer joins its neighbours' island; it gets its mass back and is

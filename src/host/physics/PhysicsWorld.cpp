@@ -46,16 +46,20 @@ private:
     std::function<btTransform()> _pose;
 };
 
-// Bodies that Bullet moves: it reports through the body itself, so nothing to do here.
-class NoMotion : public btMotionState {
-public:
-    explicit NoMotion(const btTransform& t) : _t(t) {}
-    void getWorldTransform(btTransform& t) const override { t = _t; }
-    void setWorldTransform(const btTransform&) override {}
-
-private:
-    btTransform _t;
-};
+// A collider's pose in its body's centre-of-mass frame, composed from the local transforms
+// between the body's object and the collider's object rather than through world space: exact
+// for a collider on the body object, so a body's shape, bounds and inertia do not pick up
+// rounding from where in the world it was built.
+btTransform PoseInBody(const SceneObject& owner, const SceneObject& holder, const glm::vec3& center,
+                       const glm::vec3& centerOfMass) {
+    glm::vec3 point = center;
+    glm::quat rotation(1.0f, 0.0f, 0.0f, 0.0f);
+    for (const SceneObject* o = &holder; o && o != &owner; o = o->Parent()) {
+        point = o->LocalPosition() + o->LocalRotation() * (o->LocalScale() * point);
+        rotation = o->LocalRotation() * rotation;
+    }
+    return btTransform(ToBt(rotation), ToBt(owner.LossyScale() * point - centerOfMass));
+}
 
 bool DestroyRequested(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->Parent()) {
@@ -281,6 +285,7 @@ void PhysicsWorld::ClearBullet(PhysicsBody& body) {
     body.compound.reset();
     body.shapes.clear();
     body.solids.clear();
+    body.serials.clear();
 }
 
 void PhysicsWorld::Rebuild(PhysicsBody& body) {
@@ -298,7 +303,9 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
     }
 
     const btTransform frame = body.Frame();
-    const btTransform toLocal = frame.inverse();
+    const glm::vec3 centerOfMass = body.rigidbody
+                                       ? body.rigidbody->CenterOfMass() * body.owner->LossyScale()
+                                       : glm::vec3(0.0f);
     body.builtScale = body.owner->LossyScale();
     std::vector<Collider*> solids;
     for (Collider* c : colliders) {
@@ -315,11 +322,14 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
             const SceneObject& o = c->Object();
             const glm::vec3 scale = o.LossyScale();
             auto shape = c->MakeShape(scale);
-            const btTransform pose(ToBt(o.Rotation()), ToBt(o.TransformPoint(c->center)));
-            body.compound->addChildShape(toLocal * pose, shape.get());
+            body.compound->addChildShape(PoseInBody(*body.owner, o, c->center, centerOfMass),
+                                         shape.get());
             body.shapes.push_back(std::move(shape));
         }
         body.solids = solids;
+        for (const Collider* c : solids) {
+            body.serials.push_back(c->Serial());
+        }
 
         const Rigidbody* rb = body.rigidbody;
         const bool dynamic = body.IsDynamic();
@@ -328,14 +338,15 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         if (dynamic) {
             body.compound->calculateLocalInertia(mass, inertia);
         }
+        // Bodies that Bullet moves have no motion state: SyncFromBullet reads the body itself,
+        // and Bullet then skips interpolating a pose for every active body each step.
         if (rb && rb->isKinematic) {
             PhysicsBody* self = &body;
             body.motion = std::make_unique<FollowObject>([self] { return self->Frame(); });
-        } else {
-            body.motion = std::make_unique<NoMotion>(frame);
         }
         btRigidBody::btRigidBodyConstructionInfo info(mass, body.motion.get(), body.compound.get(),
                                                       inertia);
+        info.m_startWorldTransform = frame;
         body.body = std::make_unique<btRigidBody>(info);
         btRigidBody& bt = *body.body;
         bt.setUserPointer(&body.tag);
@@ -343,7 +354,9 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         bt.setRollingFriction(_tuning.rollingFriction);
         bt.setRestitution(_tuning.restitution);
         if (dynamic) {
-            ApplyBodyTuning(bt, _tuning);
+            ApplyBodyTuning(bt, _tuning, std::all_of(solids.begin(), solids.end(), [](Collider* c) {
+                                return c->IsRound();
+                            }));
             if (rb->friction >= 0) {
                 bt.setFriction(rb->friction);
             }
@@ -479,14 +492,12 @@ void PhysicsWorld::Step(float dt) {
 
     _reports.clear();
     const size_t found = _pairs.size();
-    auto foundNow = [&](const PairKey& key) {  // kept pairs appended below are not sorted yet
-        const auto end = _pairs.begin() + static_cast<std::ptrdiff_t>(found);
-        auto it = std::lower_bound(_pairs.begin(), end, key,
-                                   [](const Pair& p, const PairKey& k) { return p.key < k; });
-        return it != end && it->key == key;
-    };
+    size_t now = 0;  // both lists are sorted: one walk finds the pairs that are gone
     for (const Pair& pair : _oldPairs) {
-        if (foundNow(pair.key)) {
+        while (now < found && _pairs[now].key < pair.key) {
+            ++now;
+        }
+        if (now < found && _pairs[now].key == pair.key) {
             continue;
         }
         // Bullet drops a compound's child manifold at the slightest gap, as when the solver
@@ -502,9 +513,14 @@ void PhysicsWorld::Step(float dt) {
                            _pairs.end(),
                            [](const Pair& x, const Pair& y) { return x.key < y.key; });
     }
+    // Both lists are sorted: one walk tells continuing pairs from new ones.
+    auto old = _oldPairs.begin();
     for (const Pair& pair : _pairs) {
-        _reports.push_back(
-            {FindPair(_oldPairs, pair.key) ? Report::Stay : Report::Begin, pair, false});
+        while (old != _oldPairs.end() && old->key < pair.key) {
+            ++old;
+        }
+        const bool stays = old != _oldPairs.end() && old->key == pair.key;
+        _reports.push_back({stays ? Report::Stay : Report::Begin, pair, false});
     }
     std::vector<std::pair<Collider*, Collider*>> entered;
     for (const auto& key : triggers) {
@@ -514,15 +530,13 @@ void PhysicsWorld::Step(float dt) {
     }
     _triggerPairs = std::move(triggers);
 
-    // Handlers may disable colliders or destroy objects; a pair ended meanwhile is skipped.
-    std::vector<Ref<Collider>> keep;
-    keep.reserve(2 * _reports.size());
+    // Handlers may disable colliders or destroy objects (colliders stay in memory until the
+    // frame ends); a pair ended meanwhile is skipped. Only after a handler has ended contacts
+    // can a pair be missing, so only then is each one looked up.
+    const uint64_t endedBefore = _contactsEnded;
     for (const PendingReport& r : _reports) {
-        keep.emplace_back(r.pair.a);
-        keep.emplace_back(r.pair.b);
-    }
-    for (const PendingReport& r : _reports) {
-        if (r.kind != Report::End && !FindPair(_pairs, r.pair.key)) {
+        if (r.kind != Report::End && _contactsEnded != endedBefore &&
+            !FindPair(_pairs, r.pair.key)) {
             continue;
         }
         Deliver(r.kind, r.pair, r.old ? _oldPoints : _points, true, true);
@@ -551,7 +565,7 @@ const PhysicsWorld::Pair* PhysicsWorld::FindPair(const std::vector<Pair>& pairs,
 void PhysicsWorld::CollectContacts(
     std::set<std::pair<uint64_t, uint64_t>>& triggers,
     std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders) {
-    _records.clear();
+    _runs.clear();
     const int count = _dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
@@ -576,13 +590,14 @@ void PhysicsWorld::CollectContacts(
             if (!a || !b || tagA->body == tagB->body) {
                 continue;
             }
+            // Serials from the bodies' own arrays: the colliders themselves stay out of the cache.
+            const uint64_t sa = tagA->trigger ? a->Serial() : tagA->body->serials[pt.m_index0];
+            const uint64_t sb = tagB->trigger ? b->Serial() : tagB->body->serials[pt.m_index1];
             if (pt.getDistance() > kContactEpsilon) {
                 const bool ongoing =
                     tagA->trigger || tagB->trigger
-                        ? _triggerPairs.count({a->Serial(), b->Serial()}) ||
-                              _triggerPairs.count({b->Serial(), a->Serial()})
-                        : FindPair(_oldPairs, PairKey{std::min(a->Serial(), b->Serial()),
-                                                      std::max(a->Serial(), b->Serial())}) !=
+                        ? _triggerPairs.count({sa, sb}) || _triggerPairs.count({sb, sa})
+                        : FindPair(_oldPairs, PairKey{std::min(sa, sb), std::max(sa, sb)}) !=
                               nullptr;
                 if (!ongoing) {
                     continue;
@@ -593,44 +608,52 @@ void PhysicsWorld::CollectContacts(
                     continue;  // triggers sense solid colliders only
                 }
                 if (tagA->trigger) {
-                    triggers.insert({a->Serial(), b->Serial()});
-                    triggerColliders[{a->Serial(), b->Serial()}] = {a, b};
+                    triggers.insert({sa, sb});
+                    triggerColliders[{sa, sb}] = {a, b};
                 }
                 if (tagB->trigger) {
-                    triggers.insert({b->Serial(), a->Serial()});
-                    triggerColliders[{b->Serial(), a->Serial()}] = {b, a};
+                    triggers.insert({sb, sa});
+                    triggerColliders[{sb, sa}] = {b, a};
                 }
                 continue;
             }
-            const bool swap = a->Serial() > b->Serial();
-            Collider* first = swap ? b : a;
-            Collider* second = swap ? a : b;
-            // Bullet's normal points from B to A; the impulse pushes A along it.
-            const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
-            const glm::vec3 impulse =
-                resting ? glm::vec3(0.0f) : normalOnA * static_cast<float>(pt.getAppliedImpulse());
-            const ContactPoint seenByA{ToGlm(pt.getPositionWorldOnB()), normalOnA,
-                                       static_cast<float>(pt.getDistance())};
-            const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA,
-                                       static_cast<float>(pt.getDistance())};
-            _records.push_back({PairKey{first->Serial(), second->Serial()}, first, second,
-                                swap ? -impulse : impulse, swap ? seenByB : seenByA,
-                                swap ? seenByA : seenByB});
+            const bool swap = sa > sb;
+            const PairKey key{swap ? sb : sa, swap ? sa : sb};
+            if (_runs.empty() || _runs.back().manifold != m || !(_runs.back().key == key)) {
+                _runs.push_back(Run{key, swap ? b : a, swap ? a : b, m,
+                                    static_cast<uint32_t>(_runs.size()), 0, swap, resting});
+            }
+            _runs.back().points |= 1u << j;
         }
     }
     // One pair per key in key order, its points in manifold order.
-    std::stable_sort(_records.begin(), _records.end(),
-                     [](const PointRecord& x, const PointRecord& y) { return x.key < y.key; });
-    for (const PointRecord& r : _records) {
-        if (_pairs.empty() || !(_pairs.back().key == r.key)) {
+    std::sort(_runs.begin(), _runs.end(), [](const Run& x, const Run& y) {
+        return x.key == y.key ? x.order < y.order : x.key < y.key;
+    });
+    for (const Run& run : _runs) {
+        if (_pairs.empty() || !(_pairs.back().key == run.key)) {
             const auto at = static_cast<uint32_t>(_points.onA.size());
-            _pairs.push_back(Pair{r.key, r.a, r.b, glm::vec3(0.0f), at, at});
+            _pairs.push_back(Pair{run.key, run.first, run.second, glm::vec3(0.0f), at, at});
         }
         Pair& pair = _pairs.back();
-        pair.impulseOnA += r.impulseOnA;
-        _points.onA.push_back(r.onA);
-        _points.onB.push_back(r.onB);
-        ++pair.end;
+        for (int j = 0; j < run.manifold->getNumContacts(); ++j) {
+            if (!(run.points & (1u << j))) {
+                continue;
+            }
+            const btManifoldPoint& pt = run.manifold->getContactPoint(j);
+            // Bullet's normal points from B to A; the impulse pushes A along it.
+            const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
+            const float distance = static_cast<float>(pt.getDistance());
+            const ContactPoint seenByA{ToGlm(pt.getPositionWorldOnB()), normalOnA, distance};
+            const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA, distance};
+            if (!run.resting) {
+                const glm::vec3 impulse = normalOnA * static_cast<float>(pt.getAppliedImpulse());
+                pair.impulseOnA += run.swap ? -impulse : impulse;
+            }
+            _points.onA.push_back(run.swap ? seenByB : seenByA);
+            _points.onB.push_back(run.swap ? seenByA : seenByB);
+            ++pair.end;
+        }
     }
 }
 
@@ -714,6 +737,7 @@ void PhysicsWorld::Dispatch(SceneObject& owner, Report kind, const Collision& co
 }
 
 void PhysicsWorld::EndContactsOf(Collider& collider) {
+    ++_contactsEnded;
     const uint64_t serial = collider.Serial();
     std::vector<Pair> ended;
     std::erase_if(_pairs, [&](const Pair& p) {

@@ -54,6 +54,7 @@ public:
     glm::vec3 builtScale{1.0f};
 
     std::vector<Collider*> solids;  // compound child index -> collider
+    std::vector<uint64_t> serials;  // compound child index -> collider serial
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btMotionState> motion;
@@ -131,13 +132,6 @@ private:
             onB.clear();
         }
     };
-    struct PointRecord {
-        PairKey key;
-        Collider* a;
-        Collider* b;
-        glm::vec3 impulseOnA;
-        ContactPoint onA, onB;
-    };
     enum class Report { Begin, Stay, End };
 
     void Rebuild(PhysicsBody& body);
@@ -175,7 +169,19 @@ private:
     // Contacts after the last step, sorted by key, and the step before's while reporting.
     std::vector<Pair> _pairs, _oldPairs;
     Points _points, _oldPoints;
-    std::vector<PointRecord> _records;
+    // The touching points of one collider pair in one manifold (a bit per point), gathered
+    // before they are sorted into pairs: a step sorts runs (about one per manifold), not points.
+    struct Run {
+        PairKey key;
+        Collider* first;
+        Collider* second;
+        const btPersistentManifold* manifold;
+        uint32_t order;   // gathering order, so a pair's points stay in manifold order
+        uint32_t points;  // bit j: manifold point j belongs to the pair
+        bool swap;        // the manifold's body 0 holds `second`
+        bool resting;     // neither body moves: the manifold's impulses are stale
+    };
+    std::vector<Run> _runs;
     struct PendingReport {
         Report kind;
         Pair pair;
@@ -189,6 +195,8 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> _triggerPairs;  // (trigger serial, other serial)
     uint32_t _layerRows[32];
     bool _syncing = false;
+    // Counts EndContactsOf calls, so delivery knows whether a handler changed the pair list.
+    uint64_t _contactsEnded = 0;
 };
 
 }  // namespace host
