@@ -1,21 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "ProgramRunner.h"
 
 // The built program playing levels on its own: `heapfall --headless --bot --level N`.
 namespace app {
@@ -23,64 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string err;
-};
+using namespace app::test_support;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class HeadlessPlayTest : public testing::Test {
+class HeadlessPlayTest : public ProgramRunner {
 protected:
-    void SetUp() override {
-        _dir = fs::temp_directory_path() / ("heapfall-play-" + std::to_string(getpid()) + "-" +
-                                            std::to_string(std::random_device{}()));
-        fs::create_directories(_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(_dir, ec);
-    }
-
-    std::string Path(const std::string& name) const { return (_dir / name).string(); }
-
-    RunResult Run(const std::vector<std::string>& args) const {
-        const std::string errFile = Path("stderr.txt");
-        std::vector<std::string> argv{HEAPFALL_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-        for (auto& a : argv) {
-            cargs.push_back(a.data());
-        }
-        cargs.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, _dir.c_str());
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        RunResult result;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return result;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-            ADD_FAILURE() << "the program did not exit normally";
-            return result;
-        }
-        result.exitCode = WEXITSTATUS(status);
-        result.err = ReadText(errFile);
-        return result;
-    }
-
     // Plays a level with the bot and returns its report.
     nlohmann::json Play(int level, int seed, double maxSeconds,
                         std::vector<std::string> extra = {}) {
@@ -102,7 +38,6 @@ protected:
     }
 
 private:
-    fs::path _dir;
     int _reports = 0;
 };
 
