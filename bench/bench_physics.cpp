@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -246,17 +246,24 @@ void CheckSamePhysics() {
         double(restingSteps[0]) / (kSteps + 1), double(restingSteps[1]) / (kSteps + 1));
 }
 
-// Seconds for the timed steps of one pile, built and entered outside the timing.
+// This thread's CPU seconds: unlike wall time, they leave out the time the thread waited for a
+// core while other work ran on the machine.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds for the timed steps of one pile, built and entered outside the timing.
 template <class Pile>
 double TimeOnce() {
     auto pile = std::make_unique<Pile>();
     pile->Step();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < kSteps; ++i) {
         pile->Step();
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
+    return ThreadSeconds() - start;
 }
 
 }  // namespace
@@ -275,15 +282,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     CheckSamePhysics();
 
-    // The ratio from alternating runs, best of each: other work on the machine comes and goes
-    // within seconds and would otherwise land on one side only.
-    constexpr int kRounds = 9;
+    // The ratio from alternating runs, best CPU time of each: other work on the machine comes
+    // and goes within seconds and would otherwise land on one side only.
+    constexpr int kRounds = 15;
     double raw = 1e9, engine = 1e9;
     for (int r = 0; r < kRounds; ++r) {
         raw = std::min(raw, TimeOnce<RawPile>());
         engine = std::min(engine, TimeOnce<EnginePile>());
     }
-    std::printf("raw: %.3f ms/step, engine: %.3f ms/step (best of %d alternating runs)\n",
+    std::printf("raw: %.3f ms/step, engine: %.3f ms/step (CPU time, best of %d alternating runs)\n",
                 raw * 1e3 / kSteps, engine * 1e3 / kSteps, kRounds);
     std::printf("engine/raw ratio: %.3f\n", engine / raw);
     return 0;

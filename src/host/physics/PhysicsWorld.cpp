@@ -464,7 +464,8 @@ void PhysicsWorld::OnTransformChanged(SceneObject& object) {
 void PhysicsWorld::SyncFromBullet() {
     _syncing = true;
     for (PhysicsBody* b : _bodies) {
-        if (!b->body || !b->IsDynamic() || !b->body->isActive()) {
+        // Resting bodies are skipped before their components are looked at.
+        if (!b->body || !b->body->isActive() || !b->IsDynamic()) {
             continue;
         }
         const btTransform& t = b->body->getWorldTransform();
@@ -534,7 +535,13 @@ void PhysicsWorld::Step(float dt) {
     // frame ends); a pair ended meanwhile is skipped. Only after a handler has ended contacts
     // can a pair be missing, so only then is each one looked up.
     const uint64_t endedBefore = _contactsEnded;
-    for (const PendingReport& r : _reports) {
+    for (size_t i = 0; i < _reports.size(); ++i) {
+        const PendingReport& r = _reports[i];
+        // The colliders a few reports ahead are scattered in memory: fetch them early.
+        if (i + 4 < _reports.size()) {
+            __builtin_prefetch(_reports[i + 4].pair.a);
+            __builtin_prefetch(_reports[i + 4].pair.b);
+        }
         if (r.kind != Report::End && _contactsEnded != endedBefore &&
             !FindPair(_pairs, r.pair.key)) {
             continue;
@@ -566,6 +573,7 @@ void PhysicsWorld::CollectContacts(
     std::set<std::pair<uint64_t, uint64_t>>& triggers,
     std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders) {
     _runs.clear();
+    _impulses.clear();
     const int count = _dispatcher->getNumManifolds();
     for (int i = 0; i < count; ++i) {
         btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
@@ -619,41 +627,53 @@ void PhysicsWorld::CollectContacts(
             }
             const bool swap = sa > sb;
             const PairKey key{swap ? sb : sa, swap ? sa : sb};
-            if (_runs.empty() || _runs.back().manifold != m || !(_runs.back().key == key)) {
-                _runs.push_back(Run{key, swap ? b : a, swap ? a : b, m,
-                                    static_cast<uint32_t>(_runs.size()), 0, swap, resting});
-            }
-            _runs.back().points |= 1u << j;
-        }
-    }
-    // One pair per key in key order, its points in manifold order.
-    std::sort(_runs.begin(), _runs.end(), [](const Run& x, const Run& y) {
-        return x.key == y.key ? x.order < y.order : x.key < y.key;
-    });
-    for (const Run& run : _runs) {
-        if (_pairs.empty() || !(_pairs.back().key == run.key)) {
             const auto at = static_cast<uint32_t>(_points.onA.size());
-            _pairs.push_back(Pair{run.key, run.first, run.second, glm::vec3(0.0f), at, at});
-        }
-        Pair& pair = _pairs.back();
-        for (int j = 0; j < run.manifold->getNumContacts(); ++j) {
-            if (!(run.points & (1u << j))) {
-                continue;
+            if (_runs.empty() || !(_runs.back().key == key) || _runs.back().end != at) {
+                _runs.push_back(Run{key, swap ? b : a, swap ? a : b,
+                                    static_cast<uint32_t>(_runs.size()), at, at});
             }
-            const btManifoldPoint& pt = run.manifold->getContactPoint(j);
+            ++_runs.back().end;
             // Bullet's normal points from B to A; the impulse pushes A along it.
             const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
             const float distance = static_cast<float>(pt.getDistance());
             const ContactPoint seenByA{ToGlm(pt.getPositionWorldOnB()), normalOnA, distance};
             const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA, distance};
-            if (!run.resting) {
-                const glm::vec3 impulse = normalOnA * static_cast<float>(pt.getAppliedImpulse());
-                pair.impulseOnA += run.swap ? -impulse : impulse;
-            }
-            _points.onA.push_back(run.swap ? seenByB : seenByA);
-            _points.onB.push_back(run.swap ? seenByA : seenByB);
-            ++pair.end;
+            const glm::vec3 impulse =
+                resting ? glm::vec3(0.0f) : normalOnA * static_cast<float>(pt.getAppliedImpulse());
+            _points.onA.push_back(swap ? seenByB : seenByA);
+            _points.onB.push_back(swap ? seenByA : seenByB);
+            _impulses.push_back(swap ? -impulse : impulse);
         }
+    }
+    // One pair per key in key order, its points in manifold order. A pair found in one run
+    // (nearly all) uses the run's points where they are; one found in several gets copies of
+    // them, one after another, at the end of the point arrays.
+    std::sort(_runs.begin(), _runs.end(), [](const Run& x, const Run& y) {
+        return x.key == y.key ? x.order < y.order : x.key < y.key;
+    });
+    for (size_t i = 0; i < _runs.size();) {
+        size_t next = i + 1;
+        while (next < _runs.size() && _runs[next].key == _runs[i].key) {
+            ++next;
+        }
+        const Run& run = _runs[i];
+        Pair pair{run.key, run.first, run.second, glm::vec3(0.0f), run.begin, run.end};
+        if (next - i > 1) {
+            pair.begin = pair.end = static_cast<uint32_t>(_points.onA.size());
+        }
+        for (size_t r = i; r < next; ++r) {
+            for (uint32_t p = _runs[r].begin; p < _runs[r].end; ++p) {
+                pair.impulseOnA += _impulses[p];
+                if (next - i > 1) {
+                    const ContactPoint onA = _points.onA[p], onB = _points.onB[p];
+                    _points.onA.push_back(onA);
+                    _points.onB.push_back(onB);
+                    ++pair.end;
+                }
+            }
+        }
+        _pairs.push_back(pair);
+        i = next;
     }
 }
 

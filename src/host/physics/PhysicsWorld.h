@@ -169,19 +169,18 @@ private:
     // Contacts after the last step, sorted by key, and the step before's while reporting.
     std::vector<Pair> _pairs, _oldPairs;
     Points _points, _oldPoints;
-    // The touching points of one collider pair in one manifold (a bit per point), gathered
-    // before they are sorted into pairs: a step sorts runs (about one per manifold), not points.
+    // Consecutive touching points of one collider pair as gathered from the manifolds
+    // ([begin, end) of the step's point arrays), sorted into pairs afterwards: a step sorts
+    // runs (about one per manifold), not points, and reads each manifold once.
     struct Run {
         PairKey key;
         Collider* first;
         Collider* second;
-        const btPersistentManifold* manifold;
-        uint32_t order;   // gathering order, so a pair's points stay in manifold order
-        uint32_t points;  // bit j: manifold point j belongs to the pair
-        bool swap;        // the manifold's body 0 holds `second`
-        bool resting;     // neither body moves: the manifold's impulses are stale
+        uint32_t order;  // gathering order, so a pair's points stay in manifold order
+        uint32_t begin, end;
     };
     std::vector<Run> _runs;
+    std::vector<glm::vec3> _impulses;  // per gathered point, on the pair's first collider
     struct PendingReport {
         Report kind;
         Pair pair;
