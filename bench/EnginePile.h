@@ -36,7 +36,7 @@ struct Part {
     int segments = 12;
 };
 
-struct PieceSpec {
+struct PieceRecipe {
     PieceKind kind = PieceKind::Box;
     std::vector<Part> parts;  // the first sits on the body object, the rest on children
     float mass = 1;
@@ -63,14 +63,14 @@ inline float PartVolume(const Part& p) {
 }
 
 // Made only of round parts, as the engine judges its colliders (host::Collider::IsRound).
-inline bool IsRound(const PieceSpec& spec) {
-    return std::all_of(spec.parts.begin(), spec.parts.end(),
+inline bool IsRound(const PieceRecipe& recipe) {
+    return std::all_of(recipe.parts.begin(), recipe.parts.end(),
                        [](const Part& p) { return p.shape != PartShape::Box; });
 }
 
 // Draws one piece. Every draw is its own statement, so the order is fixed on every compiler.
-inline PieceSpec DrawPiece(Rng& rng) {
-    PieceSpec s;
+inline PieceRecipe DrawPiece(Rng& rng) {
+    PieceRecipe s;
     s.kind = static_cast<PieceKind>(rng.Index(static_cast<int>(PieceKind::Count)));
     auto range = [&](float lo, float hi) { return rng.Range(lo, hi); };
     switch (s.kind) {
@@ -135,16 +135,16 @@ inline PieceSpec DrawPiece(Rng& rng) {
 
 // The piece as a scene object: a rigid body locked to the z = 0 plane, the first collider on
 // the body object and the others on child objects.
-inline host::SceneObject& SpawnPiece(host::HeadlessContext& ctx, const PieceSpec& spec,
+inline host::SceneObject& SpawnPiece(host::HeadlessContext& ctx, const PieceRecipe& recipe,
                                      const std::string& name, const glm::vec3& at, float angle) {
     host::SceneObject& root = ctx.Create(name);
     root.SetPose(at, glm::angleAxis(angle, glm::vec3(0, 0, 1)));
     auto& rb = root.AddComponent<host::Rigidbody>();
-    rb.mass = spec.mass;
+    rb.mass = recipe.mass;
     rb.freezePositionZ = rb.freezeRotationX = rb.freezeRotationY = true;
-    rb.SetCenterOfMass(spec.centerOfMass);
-    for (size_t i = 0; i < spec.parts.size(); ++i) {
-        const Part& p = spec.parts[i];
+    rb.SetCenterOfMass(recipe.centerOfMass);
+    for (size_t i = 0; i < recipe.parts.size(); ++i) {
+        const Part& p = recipe.parts[i];
         host::SceneObject* holder = &root;
         const bool turned = p.angleX != 0 || p.angleZ != 0;
         if (i > 0 || turned || p.offset != glm::vec3(0.0f)) {
@@ -206,10 +206,10 @@ struct Bounds {
 };
 
 // Exact bounds of the piece's solid shapes (no collision margin), placed by `toWorld`.
-inline Bounds PieceBounds(const PieceSpec& spec, const glm::mat4& toWorld) {
+inline Bounds PieceBounds(const PieceRecipe& recipe, const glm::mat4& toWorld) {
     Bounds b;
     std::vector<glm::vec3> points;
-    for (const Part& p : spec.parts) {
+    for (const Part& p : recipe.parts) {
         glm::mat4 local = glm::mat4_cast(PartRotation(p));
         local[3] = glm::vec4(p.offset, 1);
         points.clear();
@@ -223,16 +223,16 @@ inline Bounds PieceBounds(const PieceSpec& spec, const glm::mat4& toWorld) {
     return b;
 }
 
-inline Bounds PieceBounds(const PieceSpec& spec, const host::SceneObject& root) {
-    return PieceBounds(spec, root.LocalToWorld());
+inline Bounds PieceBounds(const PieceRecipe& recipe, const host::SceneObject& root) {
+    return PieceBounds(recipe, root.LocalToWorld());
 }
 
 // The piece as the raw Bullet shape the engine would build for it: a compound whose children
 // sit relative to the centre of mass, cylinders as 0.01-margin hulls.
 inline std::unique_ptr<btCompoundShape> RawShape(
-    const PieceSpec& spec, std::vector<std::unique_ptr<btCollisionShape>>& own) {
-    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(spec.parts.size()));
-    for (const Part& p : spec.parts) {
+    const PieceRecipe& recipe, std::vector<std::unique_ptr<btCollisionShape>>& own) {
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(recipe.parts.size()));
+    for (const Part& p : recipe.parts) {
         std::unique_ptr<btCollisionShape> shape;
         const glm::vec3 h = p.size * 0.5f;
         switch (p.shape) {
@@ -257,7 +257,7 @@ inline std::unique_ptr<btCompoundShape> RawShape(
             }
         }
         const glm::quat q = PartRotation(p);
-        const glm::vec3 o = p.offset - spec.centerOfMass;
+        const glm::vec3 o = p.offset - recipe.centerOfMass;
         compound->addChildShape(
             btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(o.x, o.y, o.z)), shape.get());
         own.push_back(std::move(shape));

@@ -30,7 +30,7 @@ constexpr float kPlatformHalfWidth = 16.0f;
 constexpr float kPlatformHalfDepth = 2.0f;
 
 struct Placed {
-    pile::PieceSpec spec;
+    pile::PieceRecipe recipe;
     glm::vec3 at;
     float angle;
 };
@@ -42,7 +42,7 @@ std::vector<Placed> MakeDrop() {
     for (int i = 0; i < kPieces; ++i) {
         Placed p{pile::DrawPiece(rng), {}, 0};
         p.angle = rng.Range(-0.3f, 0.3f);
-        const pile::Bounds b = pile::PieceBounds(p.spec, glm::mat4(1.0f));
+        const pile::Bounds b = pile::PieceBounds(p.recipe, glm::mat4(1.0f));
         const glm::vec3 centre = 0.5f * (b.lo + b.hi);
         const float x = (float(i % kColumns) - 0.5f * float(kColumns - 1)) * kCell;
         const float y = 0.8f + float(i / kColumns) * kCell;
@@ -77,21 +77,21 @@ public:
         shapes_.push_back(std::move(platform));
 
         for (const Placed& p : Drop()) {
-            auto compound = pile::RawShape(p.spec, shapes_);
+            auto compound = pile::RawShape(p.recipe, shapes_);
             btVector3 inertia(0, 0, 0);
-            compound->calculateLocalInertia(p.spec.mass, inertia);
+            compound->calculateLocalInertia(p.recipe.mass, inertia);
             // The body's frame is its centre of mass, composed the way the engine composes it,
             // so both piles start bit for bit alike.
             const glm::quat q = glm::angleAxis(p.angle, glm::vec3(0, 0, 1));
-            const glm::vec3& com = p.spec.centerOfMass;
-            btRigidBody::btRigidBodyConstructionInfo bi(p.spec.mass, nullptr, compound.get(),
+            const glm::vec3& com = p.recipe.centerOfMass;
+            btRigidBody::btRigidBodyConstructionInfo bi(p.recipe.mass, nullptr, compound.get(),
                                                         inertia);
             bi.m_startWorldTransform =
                 btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.at.x, p.at.y, p.at.z)) *
                 btTransform(btQuaternion::getIdentity(), btVector3(com.x, com.y, com.z));
             bodies_.push_back(std::make_unique<btRigidBody>(bi));
             btRigidBody& body = *bodies_.back();
-            host::ApplyBodyTuning(body, tuning_, pile::IsRound(p.spec));
+            host::ApplyBodyTuning(body, tuning_, pile::IsRound(p.recipe));
             world_.addRigidBody(&body);
             rest_.Track(body);
             shapes_.push_back(std::move(compound));
@@ -152,7 +152,7 @@ public:
         int i = 0;
         for (const Placed& p : Drop()) {
             host::SceneObject& o =
-                pile::SpawnPiece(ctx_, p.spec, "Piece" + std::to_string(i++), p.at, p.angle);
+                pile::SpawnPiece(ctx_, p.recipe, "Piece" + std::to_string(i++), p.at, p.angle);
             counters_.push_back(&o.AddComponent<NeighbourCount>());
         }
     }

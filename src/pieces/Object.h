@@ -18,7 +18,7 @@ public:
     static void Describe(host::TypeBuilder<Object>& t);
 
     ObjectTypes objectType = ObjectTypes::BankIron;  // scene data
-    host::Ref<host::ParticleEffect> trailParticles;   // scene data
+    host::Ref<host::ParticleEffect> trailParticles;  // scene data
 
     bool OnKonveier() const { return _onKonveier; }
     void SetOnKonveier(bool value);

@@ -22,7 +22,8 @@ struct LevelParameters {
     float transporterSpeed = 1.0f;
     bool isEndless = false;
     int32_t scoreToOpen = 0;
-    std::shared_ptr<std::vector<LevelObject>> objects = std::make_shared<std::vector<LevelObject>>();
+    std::shared_ptr<std::vector<LevelObject>> objects =
+        std::make_shared<std::vector<LevelObject>>();
 
     static void Describe(host::RecordBuilder<LevelParameters>& r);
 };

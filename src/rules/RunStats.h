@@ -7,9 +7,9 @@ namespace game {
 // What happened in this run, for the program's report. Written by the game as it plays;
 // nothing in the game reads it.
 struct RunStats {
-    static inline int32_t throws = 0;  // pieces released by the conveyor
-    static inline int32_t merges = 0;  // merges reported to the game controller
-    static inline int32_t lost = 0;    // pieces that left the playfield
+    static inline int32_t throws = 0;      // pieces released by the conveyor
+    static inline int32_t merges = 0;      // merges reported to the game controller
+    static inline int32_t lost = 0;        // pieces that left the playfield
     static inline bool completed = false;  // a level ended in success
     static inline bool gameOver = false;   // an endless game ran out of lives
     static inline bool endless = false;    // the last game started was endless

@@ -1,8 +1,8 @@
 #include "ui/UiComponents.h"
 
 #include "host/data/FieldTraits.h"
-#include "ui/MenuController.h"
 #include "ui/HudController.h"
+#include "ui/MenuController.h"
 
 namespace game {
 

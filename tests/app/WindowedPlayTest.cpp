@@ -93,7 +93,7 @@ std::vector<std::string> WindowedEnvironmentFor(int display) {
 // so no exit path of a test leaves it behind.
 class Child {
 public:
-    struct Spec {
+    struct Launch {
         std::vector<std::string> argv;
         std::vector<std::string> env;
         fs::path out = "/dev/null";
@@ -102,9 +102,9 @@ public:
     };
 
     Child() = default;
-    explicit Child(const Spec& spec) {
-        std::vector<std::string> argv = spec.argv;
-        std::vector<std::string> env = spec.env;
+    explicit Child(const Launch& launch) {
+        std::vector<std::string> argv = launch.argv;
+        std::vector<std::string> env = launch.env;
         std::vector<char*> cargs, cenv;
         for (auto& a : argv) {
             cargs.push_back(a.data());
@@ -117,12 +117,12 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, spec.out.c_str(),
+        posix_spawn_file_actions_addopen(&actions, 1, launch.out.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, spec.err.c_str(),
+        posix_spawn_file_actions_addopen(&actions, 2, launch.err.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (spec.passFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, spec.passFd, 3);
+        if (launch.passFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, launch.passFd, 3);
         }
         // posix_spawnp searches PATH for Xvfb and xdotool.
         if (posix_spawnp(&_pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) {

@@ -53,7 +53,7 @@ private:
 };
 
 struct Piece {
-    pile::PieceSpec spec;
+    pile::PieceRecipe recipe;
     SceneObject* object = nullptr;  // null once removed
     PieceWatch* watch = nullptr;
     int landStep = -1;
@@ -97,7 +97,7 @@ public:
                 continue;
             }
             p.checkedAsleep = sleeping;
-            const pile::Bounds b = pile::PieceBounds(p.spec, *p.object);
+            const pile::Bounds b = pile::PieceBounds(p.recipe, *p.object);
             const float w = options.platformHalfWidth;
             // Wholly beside the platform nothing can hold it up any more: the game removes it.
             if (b.hi.y < options.killY || b.lo.x > w || b.hi.x < -w) {
@@ -175,7 +175,7 @@ private:
         float top = 0;
         ForLive([&](const Piece& p) {
             if (p.landStep >= 0) {
-                const pile::Bounds b = pile::PieceBounds(p.spec, *p.object);
+                const pile::Bounds b = pile::PieceBounds(p.recipe, *p.object);
                 if (b.hi.x > -options.platformHalfWidth && b.lo.x < options.platformHalfWidth &&
                     b.lo.y > -options.platformThickness) {
                     top = std::max(top, b.hi.y);
@@ -187,12 +187,12 @@ private:
 
     void Drop() {
         Piece p;
-        p.spec = pile::DrawPiece(rng);
+        p.recipe = pile::DrawPiece(rng);
         const float x = rng.Range(-options.dropXSpread, options.dropXSpread);
         const float angle = rng.Range(0.0f, float(SIMD_2_PI));
-        const float y = PileTop() + options.dropHeightAbovePile + p.spec.radius;
+        const float y = PileTop() + options.dropHeightAbovePile + p.recipe.radius;
         p.object =
-            &pile::SpawnPiece(ctx, p.spec, "Piece" + std::to_string(dropped), {x, y, 0}, angle);
+            &pile::SpawnPiece(ctx, p.recipe, "Piece" + std::to_string(dropped), {x, y, 0}, angle);
         p.watch = &p.object->AddComponent<PieceWatch>();
         pieces.push_back(std::move(p));
         ++dropped;
