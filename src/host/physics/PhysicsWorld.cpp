@@ -737,7 +737,7 @@ void PhysicsWorld::Dispatch(SceneObject& owner, Report kind, const Collision& co
     }
     for (size_t i = 0; i < owner.Components().size(); ++i) {
         Component* c = owner.Components()[i].get();
-        if (!c->IsAlive()) {
+        if (!c->Type().contacts || !c->IsAlive()) {
             continue;
         }
         GuardedCall(c->Type().name, [&] {

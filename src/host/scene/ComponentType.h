@@ -16,6 +16,7 @@
 namespace host {
 
 class Component;
+struct Collision;
 class SceneObject;
 class DataReader;
 
@@ -43,6 +44,10 @@ public:
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
+    // Whether the type has its own per-frame hooks; the frame skips the others.
+    bool updates = true;
+    bool lateUpdates = true;
+    bool contacts = true;  // any of the contact hooks
     std::vector<FieldInfo> fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
 
@@ -84,6 +89,13 @@ private:
 template <class T>
 ComponentType& TypeRegistry::Ensure() {
     ComponentType& type = Entry(typeid(T));
+    // A hook T does not override is still the base's member, so its pointer has the base type.
+    type.updates = !std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
+    type.lateUpdates = !std::is_same_v<decltype(&T::OnLateUpdate), void (Component::*)()>;
+    using ContactHook = void (Component::*)(const Collision&);
+    type.contacts = !std::is_same_v<decltype(&T::OnContactBegin), ContactHook> ||
+                    !std::is_same_v<decltype(&T::OnContactStay), ContactHook> ||
+                    !std::is_same_v<decltype(&T::OnContactEnd), ContactHook>;
     if (!type.create && !type.clone) {
         if (type.name.empty()) {
             type.name = typeid(T).name();

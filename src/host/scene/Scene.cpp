@@ -165,7 +165,8 @@ void Scene::RunUpdates(bool late) {
     const size_t count = _live.size();  // components added meanwhile have not started
     for (size_t i = 0; i < count; ++i) {
         Component* c = _live[i];
-        if (!c || !c->_started || !c->_enabled || !c->_object->ActiveInHierarchy()) {
+        if (!c || !(late ? c->_type->lateUpdates : c->_type->updates) || !c->_started ||
+            !c->_enabled || !c->_object->ActiveInHierarchy()) {
             continue;
         }
         if (late) {
