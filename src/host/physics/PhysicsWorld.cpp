@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "host/Log.h"
+#include "host/physics/BulletMath.h"
 #include "host/physics/Collider.h"
 #include "host/physics/Rigidbody.h"
 #include "host/scene/SceneObject.h"
@@ -16,19 +17,6 @@ namespace {
 // contact on and off.
 constexpr btScalar kContactEpsilon = btScalar(0.01);
 constexpr btScalar kContactKeep = btScalar(0.04);
-
-btVector3 ToBt(const glm::vec3& v) {
-    return {v.x, v.y, v.z};
-}
-glm::vec3 ToGlm(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-btQuaternion ToBt(const glm::quat& q) {
-    return {q.x, q.y, q.z, q.w};
-}
-glm::quat ToGlm(const btQuaternion& q) {
-    return {q.w(), q.x(), q.y(), q.z()};
-}
 
 btTransform PoseOf(const SceneObject& o) {
     return btTransform(ToBt(o.Rotation()), ToBt(o.Position()));

@@ -1,19 +1,11 @@
 #include "host/physics/Rigidbody.h"
 
 #include "host/data/FieldTraits.h"
+#include "host/physics/BulletMath.h"
 #include "host/physics/PhysicsWorld.h"
 #include "host/scene/Scene.h"
 
 namespace host {
-
-namespace {
-btVector3 ToBt(const glm::vec3& v) {
-    return {v.x, v.y, v.z};
-}
-glm::vec3 ToGlm(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
-}  // namespace
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::mass)
