@@ -253,6 +253,17 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
+        bool screenshotTaken = false;
+        auto saveScreenshot = [&] {
+            if (!window || !o.screenshot || screenshotTaken) {
+                return;
+            }
+            screenshotTaken = true;
+            if (!window->SaveScreenshot(*o.screenshot)) {
+                Error("cannot write the screenshot " + *o.screenshot);
+                exitCode = 1;
+            }
+        };
         std::optional<double> levelEndedAt;
         bool running = true;
         while (running) {
@@ -298,13 +309,10 @@ int GameApp::Run() {
             if (renderer) {
                 renderer->Draw(scene, window->DrawableSize());
             }
-            const bool last_frame =
-                (replaySource && replaySource->Done()) || scene.Time().time >= maxSeconds - 1e-9;
-            if (window && o.screenshot && last_frame) {
-                if (!window->SaveScreenshot(*o.screenshot)) {
-                    Error("cannot write the screenshot " + *o.screenshot);
-                    exitCode = 1;
-                }
+            const bool lastFrame = !running || (replaySource && replaySource->Done()) ||
+                                   scene.Time().time >= maxSeconds - 1e-9;
+            if (lastFrame) {
+                saveScreenshot();  // before the swap, while the back buffer holds this frame
             }
             if (window) {
                 window->Present();
@@ -315,12 +323,7 @@ int GameApp::Run() {
                 }
             }
         }
-        if (window && o.screenshot && !std::filesystem::exists(*o.screenshot) && exitCode == 0) {
-            if (!window->SaveScreenshot(*o.screenshot)) {
-                Error("cannot write the screenshot " + *o.screenshot);
-                exitCode = 1;
-            }
-        }
+        saveScreenshot();  // the window was closed before a last frame came
         report.frames = scene.Time().frameCount;
         report.gameSeconds = scene.Time().time;
         report.level = game::GameData::CurrentLevel();
