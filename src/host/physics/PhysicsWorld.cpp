@@ -451,6 +451,7 @@ void PhysicsWorld::OnTransformChanged(SceneObject& object) {
 
 void PhysicsWorld::SyncFromBullet() {
     _syncing = true;
+    const uint64_t step = _scene.Time().physicsSteps;
     for (PhysicsBody* b : _bodies) {
         // Resting bodies are skipped before their components are looked at.
         if (!b->body || !b->body->isActive() || !b->IsDynamic()) {
@@ -460,7 +461,11 @@ void PhysicsWorld::SyncFromBullet() {
         const glm::quat rotation = ToGlm(t.getRotation());
         const glm::vec3 com = b->rigidbody->CenterOfMass() * b->owner->LossyScale();
         const glm::vec3 position = ToGlm(t.getOrigin()) - rotation * com;
-        b->owner->SetPose(position, rotation);
+        SceneObject& owner = *b->owner;
+        const glm::vec3 fromPosition = owner.Position();
+        const glm::quat fromRotation = owner.Rotation();
+        owner.SetPose(position, rotation);
+        owner.SetStepStart(fromPosition, fromRotation, step);
     }
     _syncing = false;
 }

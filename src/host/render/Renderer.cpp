@@ -379,6 +379,10 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     r.sprites.clear();
     std::vector<const ParticleEffect*> effects;
     std::vector<const TextLabel*> labels;
+    // Moving bodies are drawn between their last two physics steps, so motion is smooth
+    // whatever the display's rate.
+    const uint64_t step = scene.Time().physicsSteps;
+    const float fraction = scene.Time().stepFraction;
     for (Component* c : scene.LiveComponents()) {
         if (!c || !c->IsActiveAndEnabled()) {
             continue;
@@ -399,10 +403,10 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
             }
             const MeshBuilder::Shape shape =
                 MeshBuilder::Build(*primitive, mesh->size, mesh->segments);
-            const glm::mat4 model =
-                glm::scale(glm::translate(c->Object().LocalToWorld(), mesh->offset) *
-                               glm::mat4_cast(mesh->rotation),
-                           shape.scale);
+            const glm::mat4 model = glm::scale(
+                glm::translate(c->Object().DrawLocalToWorld(step, fraction), mesh->offset) *
+                    glm::mat4_cast(mesh->rotation),
+                shape.scale);
             Impl::MeshDraw d{&r.Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
             (mesh->color.a < 0.999f ? r.transparent : r.opaque).push_back(d);
         } else if (auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
@@ -524,7 +528,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
                 continue;
             }
             const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
-            const glm::mat4 model = s->Object().LocalToWorld();
+            const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
             auto corner = [&](float u, float v) {
                 const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
                 return FlatVertex{glm::vec3(model * local), s->color, {u, v}};

@@ -206,6 +206,8 @@ void Scene::RunFrame(float realFrameTime) {
     if (steps == kMaxPhysicsStepsPerFrame) {
         _physicsAccumulator = 0;  // drop the backlog rather than spiral
     }
+    _time.stepFraction =
+        fixed > 0 ? std::clamp(static_cast<float>(_physicsAccumulator / fixed), 0.0f, 1.0f) : 0;
 
     RunUpdates(false);
     _scheduler.RunDueInvokes();

@@ -1,5 +1,6 @@
 #include "host/scene/SceneObject.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <stdexcept>
 
@@ -224,7 +225,36 @@ void SceneObject::AttachComponent(Component& component) {
     }
 }
 
+void SceneObject::SetStepStart(const glm::vec3& position, const glm::quat& rotation,
+                               uint64_t step) {
+    _stepStart = {position, rotation, step};
+}
+
+glm::mat4 SceneObject::DrawLocalToWorld(uint64_t step, float fraction) const {
+    const glm::mat4 world = LocalToWorld();
+    if (step == 0) {
+        return world;
+    }
+    for (const SceneObject* o = this; o; o = o->_parent) {
+        if (o->_stepStart.step != step) {
+            continue;
+        }
+        // A rigid correction in world space, from where the body is to where it is drawn.
+        const float t = std::clamp(fraction, 0.0f, 1.0f);
+        const glm::vec3 position = o->Position();
+        const glm::quat rotation = o->Rotation();
+        const glm::vec3 drawnAt = glm::mix(o->_stepStart.position, position, t);
+        const glm::quat drawnTurn = glm::slerp(o->_stepStart.rotation, rotation, t);
+        const glm::mat4 correction = glm::translate(glm::mat4(1.0f), drawnAt) *
+                                     glm::mat4_cast(drawnTurn * glm::inverse(rotation)) *
+                                     glm::translate(glm::mat4(1.0f), -position);
+        return correction * world;
+    }
+    return world;
+}
+
 void SceneObject::NotifyTransformChanged() {
+    _stepStart.step = 0;
     if (_scene) {
         _scene->NotifyTransformChanged(*this);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -72,6 +73,14 @@ public:
     void SetPose(const glm::vec3& position, const glm::quat& rotation);
 
     glm::mat4 LocalToWorld() const;
+    // Drawing between physics steps: physics notes where a moving body stood before physics
+    // step `step` moved it, and drawing places the body, and what it carries, `fraction` of
+    // the way from there to where it stands now. Any transform write to the object drops
+    // the note, so a teleport is never smeared.
+    void SetStepStart(const glm::vec3& position, const glm::quat& rotation, uint64_t step);
+    // LocalToWorld as drawn at `fraction` (0..1) of physics step `step`; the plain
+    // LocalToWorld when neither this object nor an ancestor holds a note of that step.
+    glm::mat4 DrawLocalToWorld(uint64_t step, float fraction) const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
     glm::vec3 TransformDirection(const glm::vec3& local) const;
@@ -117,6 +126,11 @@ private:
     glm::vec3 _localPosition{0.0f};
     glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 _localScale{1.0f};
+    struct StepStart {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        uint64_t step = 0;  // 0: no note (physics steps count from 1)
+    } _stepStart;
     LifeToken _life = std::make_shared<Life>();
 };
 

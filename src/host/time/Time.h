@@ -19,6 +19,9 @@ struct Time {
     double unscaledTime = 0;    // clamped real time since the scene started
     uint64_t frameCount = 0;    // frames completed
     uint64_t physicsSteps = 0;  // fixed steps taken
+    // How far game time has run past the last physics step, in steps (0..1): drawing
+    // places moving bodies that far between their last two step poses.
+    float stepFraction = 0;
 };
 
 }  // namespace host
