@@ -55,7 +55,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kPieces = 300;
 constexpr int kColumns = 15;
-constexpr int kWarmUpFrames = 30;
+constexpr int kWarmUpFrames = 60;
 constexpr int kTimedFrames = 300;
 constexpr int kLaunches = 7;
 
@@ -145,7 +145,8 @@ struct FrameRun {
     host::Renderer::Stats stats;
 };
 
-FrameRun MeasureFrames(glm::ivec2 size, const host::AssetLibrary& assets) {
+// `shot`: where to save the last timed frame as a PNG ("" for nowhere).
+FrameRun MeasureFrames(glm::ivec2 size, const host::AssetLibrary& assets, const std::string& shot) {
     host::Window window(host::Window::Options{"render bench", size, true});
     if (window.DrawableSize() != size) {
         throw std::runtime_error("the video driver did not give the requested size");
@@ -170,6 +171,9 @@ FrameRun MeasureFrames(glm::ivec2 size, const host::AssetLibrary& assets) {
                 ms.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             }
+        }
+        if (!shot.empty() && !window.SaveScreenshot(shot)) {
+            throw std::runtime_error("could not write " + shot);
         }
         run.figures = Summarise(std::move(ms));
         run.submit = Summarise(std::move(submit));
@@ -220,6 +224,19 @@ int Main(int argc, char** argv) {
         return FirstFrameChild();
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // --screenshot FILE: the 1080 x 2340 pile as drawn, to look at; --frames-only: skip the
+    // start-up timing.
+    std::string shot;
+    bool framesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--frames-only") == 0) {
+            framesOnly = true;
+        } else {
+            throw std::runtime_error(std::string("unknown argument ") + argv[i]);
+        }
+    }
 
     host::RegisterHostComponents();
     app::RegisterGameComponents();
@@ -229,15 +246,19 @@ int Main(int argc, char** argv) {
     std::printf("render bench: SDL offscreen driver, %u hardware threads\n",
                 std::thread::hardware_concurrency());
     for (const glm::ivec2 size : {glm::ivec2(540, 1170), glm::ivec2(1080, 2340)}) {
-        const FrameRun run = MeasureFrames(size, assets);
+        const FrameRun run = MeasureFrames(size, assets, size.x == 1080 ? shot : "");
         std::printf(
-            "frame %4d x %4d, %d pieces (%d meshes, %d draw calls), %d frames: median %.2f ms, "
-            "p99 %.2f ms, max %.2f ms; Draw() returns after median %.2f ms, p99 %.2f ms\n",
-            size.x, size.y, kPieces, run.stats.meshes, run.stats.meshDrawCalls, kTimedFrames,
-            run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
-            run.submit.p99);
+            "frame %4d x %4d, %d pieces (%d meshes, %d triangles, %d draw calls), %d frames: "
+            "median "
+            "%.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns after median %.2f ms, p99 %.2f ms\n",
+            size.x, size.y, kPieces, run.stats.meshes, run.stats.meshTriangles,
+            run.stats.meshDrawCalls, kTimedFrames, run.figures.median, run.figures.p99,
+            run.figures.max, run.submit.median, run.submit.p99);
     }
 
+    if (framesOnly) {
+        return 0;
+    }
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string out =
         (std::filesystem::temp_directory_path() / ("bench-render-" + std::to_string(getpid())))

@@ -150,4 +150,49 @@ TEST(MeshBuilderTest, MeshesAreSharedPerShapeAndSegmentsStayInRange) {
     EXPECT_FALSE(MeshBuilder::Parse(""));
 }
 
+// Leaving flat faces out drops exactly the triangles whose normal lies on the named axis, and
+// only for shapes that have such faces.
+TEST(MeshBuilderTest, OmittedFlatFacesLeaveTheRestOfTheShape) {
+    using B = MeshBuilder;
+    struct Omit {
+        PrimitiveTypes primitive;
+        unsigned omit;
+        size_t triangles;  // of 16 segments where round
+    };
+    const Omit cases[] = {
+        {PrimitiveTypes::Box, B::kFacesX, 8},
+        {PrimitiveTypes::Box, B::kFacesX | B::kFacesY, 4},
+        {PrimitiveTypes::Box, B::kFacesX | B::kFacesY | B::kFacesZ, 0},
+        {PrimitiveTypes::Cylinder, B::kFacesY, 32},                        // the side only
+        {PrimitiveTypes::Cylinder, B::kFacesX | B::kFacesZ, 32 + 2 * 14},  // no such faces
+        {PrimitiveTypes::Cone, B::kFacesY, 16},
+    };
+    for (const Omit& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.primitive) * 100 + static_cast<int>(c.omit));
+        const Mesh& full = *B::Build(c.primitive, {1, 1, 1}, 16).mesh;
+        const Mesh& open = *B::Build(c.primitive, {1, 1, 1}, 16, c.omit).mesh;
+        EXPECT_EQ(open.indices.size() / 3, c.triangles);
+        const unsigned omitted = c.omit & B::FlatFaces(c.primitive);
+        auto onOmittedAxis = [&](glm::vec3 n) {
+            for (int a = 0; a < 3; ++a) {
+                if ((omitted & (1u << a)) && std::abs(std::abs(n[a]) - 1.0f) < 1e-5f) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        size_t kept = 0;
+        for (size_t t = 0; t < full.indices.size(); t += 3) {
+            kept += onOmittedAxis(full.normals[full.indices[t]]) ? 0 : 1;
+        }
+        EXPECT_EQ(open.indices.size() / 3, kept);
+        for (uint16_t i : open.indices) {
+            EXPECT_FALSE(onOmittedAxis(open.normals[i]));
+        }
+    }
+    // Round shapes have no flat faces to leave out: the same mesh.
+    EXPECT_EQ(B::Build(PrimitiveTypes::Sphere, {1, 1, 1}, 12, B::kFacesY).mesh,
+              B::Build(PrimitiveTypes::Sphere, {1, 1, 1}, 12).mesh);
+}
+
 }  // namespace

@@ -334,9 +334,10 @@ TEST_F(RenderSceneTest, LightingShadesFacesAndSurvivesFlatAndMirroredScales) {
     Box({0, 3.5f, 0}, {0, 0, 1, 1}, {1, 1, 1}).SetLocalScale({1, 1, 0});
     Draw({200, 400});
 
-    // Four boxes, one of them mirrored: two instanced draws.
+    // Four boxes: the turned one whole; the three facing the camera without their edge-on
+    // sides, one of them mirrored. Three instanced draws.
     EXPECT_EQ(renderer->LastFrame().meshes, 4);
-    EXPECT_EQ(renderer->LastFrame().meshDrawCalls, 2);
+    EXPECT_EQ(renderer->LastFrame().meshDrawCalls, 3);
 
     std::vector<int> shades;
     for (int y = 120; y < 280; y += 4) {
@@ -366,6 +367,46 @@ TEST_F(RenderSceneTest, LightingShadesFacesAndSurvivesFlatAndMirroredScales) {
         EXPECT_TRUE(c.r == reference.r && c.g == reference.g && std::abs(c.b - reference.b) <= 2)
             << "at " << other.x << ", " << other.y << ": " << c.b << " against " << reference.b;
     }
+}
+
+// Faces square to an orthographic view cover no pixel and are not drawn: a can lying in the
+// picture plane goes without its caps, a box facing the camera without its four sides. Turned
+// towards the camera, or under a perspective camera, they are drawn again.
+TEST_F(RenderSceneTest, EdgeOnFacesAreLeftOutUnderAnOrthographicCamera) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    auto& can = ctx->Create("Can");
+    auto& side = can.AddComponent<host::MeshRenderer>();
+    side.primitive = "cylinder";
+    side.segments = 8;
+    side.size = {1, 2, 1};
+    side.color = {1, 0, 0, 1};
+    can.SetRotation(glm::angleAxis(0.7f, glm::vec3(0, 0, 1)));  // turned in the picture plane
+    auto& box = Box({0, 3, 0}, {0, 1, 0, 1}, {1, 1, 1});
+    box.SetRotation(glm::angleAxis(-0.3f, glm::vec3(0, 0, 1)));
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().meshTriangles, 16 + 4)
+        << "the can's side, the box's front and back";
+    const int redSideOn = [&] {
+        int n = 0;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                n += At(x, y).r > 100 && At(x, y).g < 60 ? 1 : 0;
+            }
+        }
+        return n;
+    }();
+    EXPECT_GT(redSideOn, 1000) << "the can still shows";
+
+    can.SetRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0)));  // tipped towards the camera
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().meshTriangles, 16 + 2 * 6 + 4);
+
+    ctx->Scene().MainCamera()->orthographic = false;
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().meshTriangles, 16 + 2 * 6 + 12);
 }
 
 TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {

@@ -101,6 +101,29 @@ Mesh Lathe(const std::vector<std::vector<ProfilePoint>>& strips, int slices, boo
     return mesh;
 }
 
+// A flat disc of radius 0.5 at height y facing `side` (+1 up, -1 down): a fan over its rim
+// alone, two triangles fewer than a fan from a centre vertex.
+void AddDisc(Mesh& mesh, int slices, float y, float side) {
+    const auto first = static_cast<uint16_t>(mesh.positions.size());
+    for (int i = 0; i < slices; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slices);
+        AddVertex(mesh, {0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0.0f, side, 0.0f});
+    }
+    for (int i = 1; i + 1 < slices; ++i) {
+        AddTriangle(mesh, first, static_cast<uint16_t>(first + i),
+                    static_cast<uint16_t>(first + i + 1));
+    }
+}
+
+void Append(Mesh& to, const Mesh& from) {
+    const auto base = static_cast<uint16_t>(to.positions.size());
+    to.positions.insert(to.positions.end(), from.positions.begin(), from.positions.end());
+    to.normals.insert(to.normals.end(), from.normals.begin(), from.normals.end());
+    for (uint16_t i : from.indices) {
+        to.indices.push_back(static_cast<uint16_t>(base + i));
+    }
+}
+
 // Rows of a half-sphere of radius 0.5 from the pole (k = 0) to the equator, at height
 // `centre` with the pole towards `side` (+1 up, -1 down).
 void AddCap(std::vector<ProfilePoint>& out, int stacks, float centre, float side, bool pole,
@@ -130,7 +153,19 @@ std::optional<PrimitiveTypes> MeshBuilder::Parse(std::string_view name) {
     return std::nullopt;
 }
 
-Mesh MeshBuilder::Box() {
+unsigned MeshBuilder::FlatFaces(PrimitiveTypes primitive) {
+    switch (primitive) {
+        case PrimitiveTypes::Box:
+            return kFacesX | kFacesY | kFacesZ;
+        case PrimitiveTypes::Cylinder:
+        case PrimitiveTypes::Cone:
+            return kFacesY;
+        default:
+            return 0;
+    }
+}
+
+Mesh MeshBuilder::Box(unsigned omit) {
     Mesh mesh;
     // Face normal, then two edge directions whose cross product is the normal.
     const glm::vec3 faces[6][3] = {
@@ -139,6 +174,10 @@ Mesh MeshBuilder::Box() {
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const auto& f : faces) {
+        const unsigned axis = f[0].x != 0 ? kFacesX : f[0].y != 0 ? kFacesY : kFacesZ;
+        if (omit & axis) {
+            continue;
+        }
         const glm::vec3 c = f[0] * 0.5f, u = f[1] * 0.5f, v = f[2] * 0.5f;
         const uint16_t a = AddVertex(mesh, c - u - v, f[0]);
         AddVertex(mesh, c + u - v, f[0]);
@@ -150,19 +189,26 @@ Mesh MeshBuilder::Box() {
     return mesh;
 }
 
-Mesh MeshBuilder::Cylinder(int segments) {
-    return Lathe({{{0, 0.5f, 0, 1}, {0.5f, 0.5f, 0, 1}},
-                  {{0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 0}},
-                  {{0.5f, -0.5f, 0, -1}, {0, -0.5f, 0, -1}}},
-                 segments, false);
+Mesh MeshBuilder::Cylinder(int segments, bool caps) {
+    Mesh mesh;
+    if (caps) {
+        AddDisc(mesh, segments, 0.5f, 1.0f);
+    }
+    Append(mesh, Lathe({{{0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 1, 0}}}, segments, false));
+    if (caps) {
+        AddDisc(mesh, segments, -0.5f, -1.0f);
+    }
+    return mesh;
 }
 
-Mesh MeshBuilder::Cone(int segments) {
+Mesh MeshBuilder::Cone(int segments, bool base) {
     // The side rises 1 over a radius of 0.5: its normal is (1, 0.5) in the half-plane.
     const float nr = 1.0f / std::sqrt(1.25f), ny = 0.5f / std::sqrt(1.25f);
-    return Lathe(
-        {{{0, 0.5f, nr, ny}, {0.5f, -0.5f, nr, ny}}, {{0.5f, -0.5f, 0, -1}, {0, -0.5f, 0, -1}}},
-        segments, false);
+    Mesh mesh = Lathe({{{0, 0.5f, nr, ny}, {0.5f, -0.5f, nr, ny}}}, segments, false);
+    if (base) {
+        AddDisc(mesh, segments, -0.5f, -1.0f);
+    }
+    return mesh;
 }
 
 Mesh MeshBuilder::Sphere(int segments) {
@@ -203,8 +249,10 @@ Mesh MeshBuilder::Torus(int segments, float tube) {
     return Lathe({profile}, segments, true);
 }
 
-MeshBuilder::Shape MeshBuilder::Build(PrimitiveTypes primitive, glm::vec3 size, int segments) {
+MeshBuilder::Shape MeshBuilder::Build(PrimitiveTypes primitive, glm::vec3 size, int segments,
+                                      unsigned omit) {
     segments = std::clamp(segments, kMinSegments, kMaxSegments);
+    omit &= FlatFaces(primitive);
     int ratio = 0;  // thousandths, for the shapes whose proportions live in the mesh
     glm::vec3 scale = size;
     switch (primitive) {
@@ -233,23 +281,23 @@ MeshBuilder::Shape MeshBuilder::Build(PrimitiveTypes primitive, glm::vec3 size, 
     }
 
     static std::mutex mutex;
-    static std::map<std::tuple<PrimitiveTypes, int, int>, std::unique_ptr<Mesh>> cache;
+    static std::map<std::tuple<PrimitiveTypes, int, int, unsigned>, std::unique_ptr<Mesh>> cache;
     const std::lock_guard lock(mutex);
-    auto& slot = cache[{primitive, segments, ratio}];
+    auto& slot = cache[{primitive, segments, ratio, omit}];
     if (!slot) {
         const float f = static_cast<float>(ratio) / 1000.0f;
         switch (primitive) {
             case PrimitiveTypes::Box:
-                slot = std::make_unique<Mesh>(Box());
+                slot = std::make_unique<Mesh>(Box(omit));
                 break;
             case PrimitiveTypes::Cylinder:
-                slot = std::make_unique<Mesh>(Cylinder(segments));
+                slot = std::make_unique<Mesh>(Cylinder(segments, (omit & kFacesY) == 0));
                 break;
             case PrimitiveTypes::Sphere:
                 slot = std::make_unique<Mesh>(Sphere(segments));
                 break;
             case PrimitiveTypes::Cone:
-                slot = std::make_unique<Mesh>(Cone(segments));
+                slot = std::make_unique<Mesh>(Cone(segments, (omit & kFacesY) == 0));
                 break;
             case PrimitiveTypes::Torus:
                 slot = std::make_unique<Mesh>(Torus(segments, f));

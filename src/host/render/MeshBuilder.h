@@ -33,17 +33,26 @@ public:
         const Mesh* mesh;
         glm::vec3 scale;  // unit mesh to the asked size
     };
+    // Flat faces a mesh may leave out, by the unit mesh's axis their normal lies on: a box's
+    // pairs of sides, a cylinder's caps and a cone's base (kFacesY). Under an orthographic
+    // camera a face whose normal is square to the view has no area on screen, yet a software
+    // rasteriser still sets it up; the renderer draws such shapes without those faces.
+    static constexpr unsigned kFacesX = 1, kFacesY = 2, kFacesZ = 4;
+    // The faces of `primitive` that `omit` may name (others are ignored).
+    static unsigned FlatFaces(PrimitiveTypes primitive);
+
     // `size`: box extents; cylinder, cone, capsule: x diameter, y height (a capsule's height
     // includes its caps and is at least its diameter); sphere: x diameter; torus: x outer
     // diameter, y tube diameter (at most half of x, which closes the hole). Segments are clamped to
     // [kMinSegments, kMaxSegments]. The mesh lives as long as the program.
-    static Shape Build(PrimitiveTypes primitive, glm::vec3 size, int segments);
+    // `omit`: flat faces to leave out (kFacesX | ...); such a mesh is open.
+    static Shape Build(PrimitiveTypes primitive, glm::vec3 size, int segments, unsigned omit = 0);
 
     // Fresh meshes of unit size (the cache's makers, exposed for tests).
-    static Mesh Box();
-    static Mesh Cylinder(int segments);
+    static Mesh Box(unsigned omit = 0);
+    static Mesh Cylinder(int segments, bool caps = true);
     static Mesh Sphere(int segments);
-    static Mesh Cone(int segments);
+    static Mesh Cone(int segments, bool base = true);
     // Outer diameter 1; tube diameter `tube` in (0, 0.5].
     static Mesh Torus(int segments, float tube);
     // Diameter 1, total height `height` >= 1.

@@ -26,6 +26,10 @@ namespace host {
 
 namespace {
 
+// Lit per vertex: one directional light, a sky-to-ground ambient and a small Blinn-Phong
+// highlight. Shading in the vertex stage leaves the rasteriser one colour to interpolate,
+// which keeps triangle set-up cheap on a software rasteriser; the shapes are smooth enough
+// that per-pixel light would look the same.
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -34,37 +38,32 @@ layout(location = 2) in mat4 iModel;
 layout(location = 6) in mat3 iNormalMatrix;
 layout(location = 9) in vec4 iColor;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uToLight;
+uniform vec3 uUp;
+uniform vec3 uCameraPosition;
+uniform vec3 uToCamera;
+uniform int uOrthographic;
 out vec4 vColor;
 void main() {
     vec4 world = iModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = iNormalMatrix * aNormal;
-    vColor = iColor;
+    vec3 n = iNormalMatrix * aNormal;
+    float len = length(n);
+    // A shape flattened to zero depth has no normal left; light it as facing the camera.
+    n = len > 1e-6 ? n / len : uToCamera;
+    vec3 v = uOrthographic == 1 ? uToCamera : normalize(uCameraPosition - world.xyz);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    float ambient = 0.52 + 0.12 * dot(n, uUp);
+    float specular = pow(max(dot(n, normalize(uToLight + v)), 0.0), 24.0) * 0.2;
+    vColor = vec4(iColor.rgb * (ambient + 0.55 * diffuse) + vec3(specular), iColor.a);
     gl_Position = uViewProjection * world;
 }
 )";
 
-// One directional light and ambient, Lambert per pixel with a small Blinn-Phong highlight.
 const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
 in vec4 vColor;
-uniform vec3 uToLight;
-uniform vec3 uCameraPosition;
-uniform vec3 uToCamera;
-uniform int uOrthographic;
 out vec4 fragColor;
 void main() {
-    float len = length(vNormal);
-    // A shape flattened to zero depth has no normal left; light it as facing the camera.
-    vec3 n = len > 1e-6 ? vNormal / len : uToCamera;
-    vec3 v = uOrthographic == 1 ? uToCamera : normalize(uCameraPosition - vWorld);
-    float diffuse = max(dot(n, uToLight), 0.0);
-    float specular = pow(max(dot(n, normalize(uToLight + v)), 0.0), 32.0) * 0.25;
-    vec3 lit = vColor.rgb * (0.35 + 0.6 * diffuse) + vec3(specular);
-    fragColor = vec4(lit, vColor.a);
+    fragColor = vColor;
 }
 )";
 
@@ -155,7 +154,18 @@ struct GpuMesh {
 struct Stream {
     gl::VertexArray vao;
     gl::Buffer buffer;
+    size_t capacity = 0;  // bytes
 };
+
+// Refills the buffer bound to GL_ARRAY_BUFFER, growing it only when the data outgrows it:
+// reallocating every frame costs a software driver fresh pages each time.
+void Refill(size_t& capacity, const void* data, size_t bytes) {
+    if (bytes > capacity) {
+        capacity = std::max(bytes + bytes / 2, size_t{4096});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
 
 void Attribute(GLuint index, GLint size, GLsizei stride, size_t offset) {
     glEnableVertexAttribArray(index);
@@ -172,6 +182,29 @@ glm::mat3 NormalMatrix(const glm::mat4& model) {
     return glm::dot(c0, glm::cross(c1, c2)) < 0 ? -m : m;
 }
 
+// The flat faces of a unit mesh under `model` that the view direction grazes (or that a zero
+// scale has flattened away): they cover no pixel, so the mesh is drawn without them.
+unsigned EdgeOnFaces(PrimitiveTypes primitive, const glm::mat4& model, const glm::vec3& view) {
+    const unsigned faces = MeshBuilder::FlatFaces(primitive);
+    if (view == glm::vec3(0.0f) || faces == 0) {
+        return 0;
+    }
+    const glm::vec3 c[3] = {glm::vec3(model[0]), glm::vec3(model[1]), glm::vec3(model[2])};
+    unsigned omit = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const unsigned bit = 1u << axis;
+        if ((faces & bit) == 0) {
+            continue;
+        }
+        const glm::vec3 normal = glm::cross(c[(axis + 1) % 3], c[(axis + 2) % 3]);
+        const float length = glm::length(normal);
+        if (length < 1e-12f || std::abs(glm::dot(normal, view)) <= 1e-4f * length) {
+            omit |= bit;
+        }
+    }
+    return omit;
+}
+
 bool Mirrors(const glm::mat4& model) {
     return glm::determinant(glm::mat3(model)) < 0;
 }
@@ -183,7 +216,7 @@ struct Renderer::Impl {
     gl::Program flat;
     gl::Program text;
     struct {
-        GLint viewProjection, toLight, cameraPosition, toCamera, orthographic;
+        GLint viewProjection, toLight, up, cameraPosition, toCamera, orthographic;
     } litU{};
     struct {
         GLint viewProjection, round;
@@ -211,6 +244,7 @@ struct Renderer::Impl {
         bool mirrored;
     };
     gl::Buffer instanceBuffer;
+    size_t instanceCapacity = 0;
     std::vector<Instance> instances;
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> transparent;
@@ -267,8 +301,11 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
     r.flat = gl::MakeProgram("the flat shader", kFlatVertex, kFlatFragment);
     r.text = gl::MakeProgram("the text shader", kTextVertex, kTextFragment);
     const GLuint lit = r.lit.Id();
-    r.litU = {glGetUniformLocation(lit, "uViewProjection"), glGetUniformLocation(lit, "uToLight"),
-              glGetUniformLocation(lit, "uCameraPosition"), glGetUniformLocation(lit, "uToCamera"),
+    r.litU = {glGetUniformLocation(lit, "uViewProjection"),
+              glGetUniformLocation(lit, "uToLight"),
+              glGetUniformLocation(lit, "uUp"),
+              glGetUniformLocation(lit, "uCameraPosition"),
+              glGetUniformLocation(lit, "uToCamera"),
               glGetUniformLocation(lit, "uOrthographic")};
     r.instanceBuffer = gl::MakeBuffer();
     r.flatU = {glGetUniformLocation(r.flat.Id(), "uViewProjection"),
@@ -355,20 +392,26 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     }
     const glm::ivec4 rect = PictureRect(drawable);
 
-    // The bars, then the picture.
+    // The bars, then the picture. One clear when the picture fills the drawable: a software
+    // rasteriser defers a whole-surface clear into its tiles but fills a scissored one by
+    // hand on the calling thread.
+    Camera* camera = scene.MainCamera();
+    const bool bars = rect != glm::ivec4(0, 0, drawable.x, drawable.y);
+    const glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawable.x, drawable.y);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
+    if (bars) {
+        glClearColor(0, 0, 0, 1);
+    } else {
+        glClearColor(bg.r, bg.g, bg.b, 1);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(rect.x, rect.y, rect.z, rect.w);
     glScissor(rect.x, rect.y, rect.z, rect.w);
     glEnable(GL_SCISSOR_TEST);
-
-    Camera* camera = scene.MainCamera();
-    if (camera) {
-        const glm::vec4 bg = camera->backgroundColor;
+    if (bars && camera) {
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -383,6 +426,11 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     // whatever the display's rate.
     const uint64_t step = scene.Time().physicsSteps;
     const float fraction = scene.Time().stepFraction;
+    // Under an orthographic camera, its view direction: faces square to it have no area.
+    // Zero for a perspective camera, which sees such faces.
+    const glm::vec3 orthographicView = camera && camera->orthographic
+                                           ? camera->Object().Rotation() * glm::vec3(0, 0, 1)
+                                           : glm::vec3(0.0f);
     for (Component* c : scene.LiveComponents()) {
         if (!c || !c->IsActiveAndEnabled()) {
             continue;
@@ -401,12 +449,14 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
                 }
                 continue;
             }
-            const MeshBuilder::Shape shape =
-                MeshBuilder::Build(*primitive, mesh->size, mesh->segments);
+            MeshBuilder::Shape shape = MeshBuilder::Build(*primitive, mesh->size, mesh->segments);
             const glm::mat4 model = glm::scale(
                 glm::translate(c->Object().DrawLocalToWorld(step, fraction), mesh->offset) *
                     glm::mat4_cast(mesh->rotation),
                 shape.scale);
+            if (const unsigned omit = EdgeOnFaces(*primitive, model, orthographicView)) {
+                shape = MeshBuilder::Build(*primitive, mesh->size, mesh->segments, omit);
+            }
             Impl::MeshDraw d{&r.Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
             (mesh->color.a < 0.999f ? r.transparent : r.opaque).push_back(d);
         } else if (auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
@@ -450,6 +500,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         glUseProgram(r.lit.Id());
         glUniformMatrix4fv(r.litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniform3fv(r.litU.toLight, 1, glm::value_ptr(toLight));
+        glUniform3fv(r.litU.up, 1, glm::value_ptr(up));
         glUniform3fv(r.litU.cameraPosition, 1, glm::value_ptr(eyePosition));
         const glm::vec3 toCamera = -forward;
         glUniform3fv(r.litU.toCamera, 1, glm::value_ptr(toCamera));
@@ -471,9 +522,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
             }
         }
         glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer.Id());
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(r.instances.size() * sizeof(Instance)),
-                     r.instances.data(), GL_STREAM_DRAW);
+        Refill(r.instanceCapacity, r.instances.data(), r.instances.size() * sizeof(Instance));
         size_t next = 0;
         auto drawMeshes = [&](const std::vector<Impl::MeshDraw>& list) {
             for (size_t i = 0; i < list.size();) {
@@ -504,6 +553,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
                 glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT,
                                         nullptr, static_cast<GLsizei>(end - i));
                 _stats.meshes += static_cast<int>(end - i);
+                _stats.meshTriangles += static_cast<int>(end - i) * list[i].mesh->count / 3;
                 ++_stats.meshDrawCalls;
                 i = end;
             }
@@ -565,9 +615,8 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
             glUniformMatrix4fv(r.flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
             glBindVertexArray(r.flatStream.vao.Id());
             glBindBuffer(GL_ARRAY_BUFFER, r.flatStream.buffer.Id());
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(r.flatVertices.size() * sizeof(FlatVertex)),
-                         r.flatVertices.data(), GL_STREAM_DRAW);
+            Refill(r.flatStream.capacity, r.flatVertices.data(),
+                   r.flatVertices.size() * sizeof(FlatVertex));
             // Tested against the meshes' depth but not written: flat things never hide
             // each other, their order does.
             glUniform1i(r.flatU.round, 0);
@@ -615,9 +664,8 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
             glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
             glBindVertexArray(r.textStream.vao.Id());
             glBindBuffer(GL_ARRAY_BUFFER, r.textStream.buffer.Id());
-            glBufferData(GL_ARRAY_BUFFER,
-                         static_cast<GLsizeiptr>(r.textVertices.size() * sizeof(TextVertex)),
-                         r.textVertices.data(), GL_STREAM_DRAW);
+            Refill(r.textStream.capacity, r.textVertices.data(),
+                   r.textVertices.size() * sizeof(TextVertex));
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.textVertices.size()));
         }
     }

@@ -58,6 +58,7 @@ public:
     struct Stats {
         int meshes = 0;
         int meshDrawCalls = 0;  // instanced: one per mesh shape in use
+        int meshTriangles = 0;  // before culling
         int sprites = 0;
         int particles = 0;
         int lines = 0;
