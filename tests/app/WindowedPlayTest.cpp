@@ -353,10 +353,19 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
          Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
 
-    const auto found =
-        Tool({"xdotool", "search", "--sync", "--name", "^Heapfall$"}, x.display, 15s);
+    // A search fails outright when a window it is looking at goes away meanwhile (the GL
+    // set-up opens and closes one); it is asked again until the deadline.
+    std::optional<std::string> found;
+    for (const auto deadline = Clock::now() + 15s; !found && Clock::now() < deadline;) {
+        found = Tool({"xdotool", "search", "--sync", "--name", "^Heapfall$"}, x.display,
+                     deadline - Clock::now());
+        if (!found) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
     ASSERT_TRUE(found && !found->empty())
-        << "no Heapfall window appeared: " << ReadText(Path("game-err.txt"));
+        << "no Heapfall window appeared: " << ReadText(Path("game-err.txt"))
+        << ReadText(Path("tool-err.txt"));
     const std::string window = found->substr(0, found->find('\n'));
 
     // Level 1 lets the belt throw about every 1-2 s; clicks 2 s apart can each throw.
