@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -74,10 +76,17 @@ Window::Window(const Options& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    glm::ivec2 size = options.size;
+    SDL_Rect usable{};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (options.fitDisplay && !options.hidden && driver && std::strcmp(driver, "offscreen") != 0 &&
+        SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        size = FitInto(size, {usable.w, usable.h});
+    }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options.size.x, options.size.y, flags);
+                               SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (!_window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -91,6 +100,19 @@ Window::Window(const Options& options) {
         throw std::runtime_error("cannot create an OpenGL 3.3 context: " + reason);
     }
     SDL_GL_SetSwapInterval(1);
+}
+
+glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 usable) {
+    constexpr int kTitleBar = 40;  // window managers draw it inside the usable area
+    const glm::ivec2 room{usable.x, usable.y - kTitleBar};
+    if (size.x <= 0 || size.y <= 0 || room.x <= 0 || room.y <= 0 ||
+        (size.x <= room.x && size.y <= room.y)) {
+        return size;
+    }
+    const double scale =
+        std::min(static_cast<double>(room.x) / size.x, static_cast<double>(room.y) / size.y);
+    return {std::max(1, static_cast<int>(size.x * scale)),
+            std::max(1, static_cast<int>(size.y * scale))};
 }
 
 Window::~Window() {

@@ -29,7 +29,14 @@ public:
         std::string title = "Heapfall";
         glm::ivec2 size{540, 1170};
         bool hidden = false;
+        // Shrinks a window taller or wider than the display's usable area to fit it, keeping
+        // its proportions (not on SDL's offscreen driver, which has no real display).
+        bool fitDisplay = true;
     };
+
+    // `size` scaled down, proportions kept, to fit `usable` less room for a title bar; the
+    // size itself when it fits or nothing usable is known.
+    static glm::ivec2 FitInto(glm::ivec2 size, glm::ivec2 usable);
 
     // Throws std::runtime_error with SDL's reason when no window or context can be made.
     explicit Window(const Options& options);

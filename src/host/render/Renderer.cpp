@@ -205,6 +205,37 @@ unsigned EdgeOnFaces(PrimitiveTypes primitive, const glm::mat4& model, const glm
     return omit;
 }
 
+// Uploads a one-channel image and its mipmaps to the bound texture. The levels are averaged
+// here: glGenerateMipmap would have a software driver compile a shader first, a large share
+// of the time to the first frame.
+void UploadMipmapped(const std::vector<unsigned char>& image, int width, int height) {
+    std::vector<unsigned char> level = image, next;
+    for (int i = 0;; ++i) {
+        glTexImage2D(GL_TEXTURE_2D, i, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     level.data());
+        if (width == 1 && height == 1) {
+            break;
+        }
+        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+        next.assign(static_cast<size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // The 2 x 2 block above (clamped at an edge of one pixel).
+                const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+                const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+                auto at = [&](int px, int py) {
+                    return static_cast<int>(level[static_cast<size_t>(py) * width + px]);
+                };
+                next[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
+                    (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+        level.swap(next);
+        width = w;
+        height = h;
+    }
+}
+
 bool Mirrors(const glm::mat4& model) {
     return glm::determinant(glm::mat3(model)) < 0;
 }
@@ -336,9 +367,7 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
         r.atlas = gl::MakeTexture();
         glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, r.font->Width(), r.font->Height(), 0, GL_RED,
-                     GL_UNSIGNED_BYTE, r.font->Bitmap().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        UploadMipmapped(r.font->Bitmap(), r.font->Width(), r.font->Height());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
