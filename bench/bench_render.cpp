@@ -11,6 +11,8 @@
 // from just before it spawned the child. Exec, loading, data checks, window, GL set-up and the
 // first frame are all inside. As a cross-check, the built `heapfall --max-seconds 0.05` is
 // timed from launch to exit.
+//
+// --frames-only skips the start-up runs; --screenshot FILE saves the 1080 x 2340 pile.
 
 #include <SDL.h>
 #include <dlfcn.h>
