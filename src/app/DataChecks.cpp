@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 // Levels 1 to 14 must exist: moving on to the next level works in the groups 1-6, 7-10 and
 // 11-14, and a missing level there would leave the player on the level-end screen.
 constexpr int kCatalogueLevels = 14;
+// A level draws from a list holding each type `chance` times; far past any real catalogue,
+// a larger one would only exhaust memory.
+constexpr int64_t kMaxDrawList = 10000;
 
 [[noreturn]] void Fail(const std::string& file, const std::string& path,
                        const std::string& expected) {
@@ -195,11 +198,13 @@ private:
         // The draw redraws a third equal type in a row and a saw or dynamite among the first
         // five pieces; with fewer than two plain types it can find nothing to draw.
         std::set<game::ObjectTypes> plain;
+        int64_t draws = 0;  // the draw list holds each type `chance` times
         for (size_t k = 0; k < objects.size(); ++k) {
             const game::LevelObject& entry = objects[k];
             if (entry.chance < 1) {
                 continue;
             }
+            draws += entry.chance;
             if (entry.objectType != game::ObjectTypes::ChainSaw &&
                 entry.objectType != game::ObjectTypes::Dinamit) {
                 plain.insert(entry.objectType);
@@ -209,6 +214,11 @@ private:
                      "a type with a piece template in SceneResources objects, got " +
                          std::string(game::Name(entry.objectType)));
             }
+        }
+        if (draws > kMaxDrawList) {
+            Fail(_levelsFile, LevelPath(level, "objects"),
+                 "chances that add up to at most " + std::to_string(kMaxDrawList) + ", got " +
+                     std::to_string(draws));
         }
         if (plain.size() < 2) {
             Fail(_levelsFile, LevelPath(level, "objects"),

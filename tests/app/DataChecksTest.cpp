@@ -207,6 +207,10 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
          [](DataSet& d) { d.levels[8]["objects"][1]["chance"] = 0; },
          "data/levels.json: /8/objects: expected at least two piece types other than ChainSaw "
          "and Dinamit with a chance of 1 or more, got 1"},
+        {"chances too large for the draw list",
+         [](DataSet& d) { d.levels[8]["objects"][1]["chance"] = 2147483647; },
+         "data/levels.json: /8/objects: expected chances that add up to at most 10000, got "
+         "2147483648"},
         {"specials do not count as plain types",
          [](DataSet& d) {
              d.templates["ChainSaw"] = Piece("ChainSaw");
