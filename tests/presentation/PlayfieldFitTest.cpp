@@ -14,10 +14,8 @@
 #include "presentation/ObjectAutoscaler.h"
 #include "presentation/ObjectAutoscaler2.h"
 #include "presentation/Scaler.h"
-#include "rules/EventController.h"
-#include "rules/GameData.h"
 #include "rules/LevelEnvironment.h"
-#include "rules/RunStats.h"
+#include "rules/RulesTestScene.h"
 
 namespace game {
 namespace {
@@ -30,12 +28,10 @@ bool HasScaler(const host::SceneObject& o) {
 class PlayfieldFit : public ::testing::TestWithParam<glm::ivec2> {
 protected:
     void SetUp() override {
-        GameData::ResetForTests();
-        EventController::ResetForTests();
-        RunStats::Reset();
+        testing::ResetGlobals();
         app::RegisterGameComponents();
     }
-    void TearDown() override { EventController::ResetForTests(); }
+    void TearDown() override { testing::ResetGlobals(); }
 };
 
 TEST_P(PlayfieldFit, ConveyorPlatformAndSkyFitThePicture) {
