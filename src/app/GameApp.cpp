@@ -37,8 +37,6 @@ namespace app {
 namespace {
 // A headless run with no other end stops here, so it always ends.
 constexpr double kDefaultHeadlessSeconds = 600.0;
-// The shortest frame a window runs: about 240 frames a second.
-constexpr std::chrono::microseconds kMinFrame{4000};
 // A run of one level goes on this long after the level ended, so its end shows and settles.
 constexpr double kAfterLevelEndSeconds = 1.0;
 
@@ -316,10 +314,14 @@ int GameApp::Run() {
             }
             if (window) {
                 window->Present();
-                // Where the swap does not wait for the display (no vsync), do not spin.
+                // Where the swap does not wait for the display (no vsync, a virtual screen),
+                // frames are paced to the display's rate instead of spinning; a little short
+                // of it, so a swap that does wait is never pushed past its moment.
                 const auto spent = std::chrono::steady_clock::now() - last;
-                if (spent < kMinFrame) {
-                    std::this_thread::sleep_for(kMinFrame - spent);
+                const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
+                    window->RefreshInterval() * 0.95);
+                if (spent < pace) {
+                    std::this_thread::sleep_for(pace - spent);
                 }
             }
         }

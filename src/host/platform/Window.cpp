@@ -115,6 +115,12 @@ glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 usable) {
             std::max(1, static_cast<int>(size.y * scale))};
 }
 
+std::chrono::duration<double> Window::RefreshInterval() const {
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(_window, &mode) == 0 ? mode.refresh_rate : 0;
+    return std::chrono::duration<double>(1.0 / (hz > 0 ? hz : 60));
+}
+
 Window::~Window() {
     SDL_GL_DeleteContext(_context);
     SDL_DestroyWindow(_window);

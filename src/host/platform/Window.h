@@ -1,6 +1,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <chrono>
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ public:
     void WaitForEvent(int milliseconds);
 
     glm::ivec2 DrawableSize() const;
+    // One refresh of the display the window is on; 1/60 s where the display tells none.
+    std::chrono::duration<double> RefreshInterval() const;
     void Clear(float r, float g, float b);
     void Present();
     // Writes the current back buffer as a PNG; false on failure.
