@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <string>
 #include <tuple>
@@ -193,6 +194,38 @@ TEST(MeshBuilderTest, OmittedFlatFacesLeaveTheRestOfTheShape) {
     // Round shapes have no flat faces to leave out: the same mesh.
     EXPECT_EQ(B::Build(PrimitiveTypes::Sphere, {1, 1, 1}, 12, B::kFacesY).mesh,
               B::Build(PrimitiveTypes::Sphere, {1, 1, 1}, 12).mesh);
+}
+
+// Which flat faces an orthographic view along +z sees edge-on.
+TEST(MeshBuilderTest, EdgeOnFacesAreTheOnesSquareToTheView) {
+    using B = MeshBuilder;
+    const glm::vec3 view{0, 0, 1};
+    const glm::mat4 identity(1.0f);
+    const glm::mat4 turnedInPlane = glm::rotate(identity, 0.5f, glm::vec3(0, 0, 1));
+    const glm::mat4 tippedBack = glm::rotate(identity, 0.5f, glm::vec3(1, 0, 0));
+    const glm::mat4 flat = glm::scale(identity, glm::vec3(2, 3, 0));
+    struct Case {
+        const char* name;
+        PrimitiveTypes primitive;
+        glm::mat4 model;
+        glm::vec3 view;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"box facing the camera", PrimitiveTypes::Box, identity, view, B::kFacesX | B::kFacesY},
+        {"box turned in the picture plane", PrimitiveTypes::Box, turnedInPlane, view,
+         B::kFacesX | B::kFacesY},
+        {"box tipped back", PrimitiveTypes::Box, tippedBack, view, B::kFacesX},
+        {"flattened box", PrimitiveTypes::Box, flat, view, B::kFacesX | B::kFacesY},
+        {"can lying in the picture plane", PrimitiveTypes::Cylinder, turnedInPlane, view,
+         B::kFacesY},
+        {"can tipped back", PrimitiveTypes::Cylinder, tippedBack, view, 0},
+        {"sphere", PrimitiveTypes::Sphere, identity, view, 0},
+        {"perspective camera", PrimitiveTypes::Box, identity, glm::vec3(0.0f), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(B::EdgeOnFaces(c.primitive, c.model, c.view), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/render/GlObjects.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +79,34 @@ Program MakeProgram(const std::string& name, const char* vertexSource, const cha
                                  " does not link: " + ProgramLog(program.Id()));
     }
     return program;
+}
+
+void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height) {
+    std::vector<unsigned char> level = image, next;
+    for (int i = 0;; ++i) {
+        glTexImage2D(GL_TEXTURE_2D, i, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                     level.data());
+        if (width == 1 && height == 1) {
+            break;
+        }
+        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+        next.assign(static_cast<size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                // The 2 x 2 block above (clamped at an edge of one pixel).
+                const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+                const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+                auto at = [&](int px, int py) {
+                    return static_cast<int>(level[static_cast<size_t>(py) * width + px]);
+                };
+                next[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
+                    (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+        level.swap(next);
+        width = w;
+        height = h;
+    }
 }
 
 }  // namespace host::gl

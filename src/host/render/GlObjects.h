@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace host::gl {
 
@@ -69,5 +70,10 @@ Texture MakeTexture();
 // Compiles and links a vertex and a fragment shader (GLSL 330 core sources). Throws
 // std::runtime_error with the compiler's or linker's log; `name` says which program failed.
 Program MakeProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);
+
+// Uploads a one-channel image and its mipmaps to the bound 2D texture. The levels are
+// averaged here: glGenerateMipmap would have a software driver compile a shader first, a
+// large share of the time to the first frame.
+void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height);
 
 }  // namespace host::gl

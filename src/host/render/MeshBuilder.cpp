@@ -165,6 +165,28 @@ unsigned MeshBuilder::FlatFaces(PrimitiveTypes primitive) {
     }
 }
 
+unsigned MeshBuilder::EdgeOnFaces(PrimitiveTypes primitive, const glm::mat4& model,
+                                  const glm::vec3& view) {
+    const unsigned faces = FlatFaces(primitive);
+    if (view == glm::vec3(0.0f) || faces == 0) {
+        return 0;
+    }
+    const glm::vec3 c[3] = {glm::vec3(model[0]), glm::vec3(model[1]), glm::vec3(model[2])};
+    unsigned omit = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const unsigned bit = 1u << axis;
+        if ((faces & bit) == 0) {
+            continue;
+        }
+        const glm::vec3 normal = glm::cross(c[(axis + 1) % 3], c[(axis + 2) % 3]);
+        const float length = glm::length(normal);
+        if (length < 1e-12f || std::abs(glm::dot(normal, view)) <= 1e-4f * length) {
+            omit |= bit;
+        }
+    }
+    return omit;
+}
+
 Mesh MeshBuilder::Box(unsigned omit) {
     Mesh mesh;
     // Face normal, then two edge directions whose cross product is the normal.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,11 @@ public:
     static constexpr unsigned kFacesX = 1, kFacesY = 2, kFacesZ = 4;
     // The faces of `primitive` that `omit` may name (others are ignored).
     static unsigned FlatFaces(PrimitiveTypes primitive);
+    // The flat faces of the unit mesh placed by `model` that an orthographic view along
+    // `view` sees edge-on, or that a zero scale flattened away: they cover no pixel. None for
+    // a zero `view` (a perspective camera sees such faces).
+    static unsigned EdgeOnFaces(PrimitiveTypes primitive, const glm::mat4& model,
+                                const glm::vec3& view);
 
     // `size`: box extents; cylinder, cone, capsule: x diameter, y height (a capsule's height
     // includes its caps and is at least its diameter); sphere: x diameter; torus: x outer

@@ -18,6 +18,7 @@
 #include "host/render/GlObjects.h"
 #include "host/render/MeshBuilder.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/Shaders.h"
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
@@ -25,104 +26,6 @@
 namespace host {
 
 namespace {
-
-// Lit per vertex: one directional light, a sky-to-ground ambient and a small Blinn-Phong
-// highlight. Shading in the vertex stage leaves the rasteriser one colour to interpolate,
-// which keeps triangle set-up cheap on a software rasteriser; the shapes are smooth enough
-// that per-pixel light would look the same.
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-// Per instance (one object):
-layout(location = 2) in mat4 iModel;
-layout(location = 6) in mat3 iNormalMatrix;
-layout(location = 9) in vec4 iColor;
-uniform mat4 uViewProjection;
-uniform vec3 uToLight;
-uniform vec3 uUp;
-uniform vec3 uCameraPosition;
-uniform vec3 uToCamera;
-uniform int uOrthographic;
-out vec4 vColor;
-void main() {
-    vec4 world = iModel * vec4(aPosition, 1.0);
-    vec3 n = iNormalMatrix * aNormal;
-    float len = length(n);
-    // A shape flattened to zero depth has no normal left; light it as facing the camera.
-    n = len > 1e-6 ? n / len : uToCamera;
-    vec3 v = uOrthographic == 1 ? uToCamera : normalize(uCameraPosition - world.xyz);
-    float diffuse = max(dot(n, uToLight), 0.0);
-    float ambient = 0.52 + 0.12 * dot(n, uUp);
-    float specular = pow(max(dot(n, normalize(uToLight + v)), 0.0), 24.0) * 0.2;
-    vColor = vec4(iColor.rgb * (ambient + 0.55 * diffuse) + vec3(specular), iColor.a);
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kLitFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-    fragColor = vColor;
-}
-)";
-
-// Sprites, particles and lines: world positions with a colour. Particles (uRound = 1) are
-// soft discs over their quad's texture coordinates.
-const char* kFlatVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uViewProjection;
-out vec4 vColor;
-out vec2 vUv;
-void main() {
-    vColor = aColor;
-    vUv = aUv;
-    gl_Position = uViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-const char* kFlatFragment = R"(#version 330 core
-in vec4 vColor;
-in vec2 vUv;
-uniform int uRound;
-out vec4 fragColor;
-void main() {
-    float a = vColor.a;
-    if (uRound == 1) {
-        float r = length(vUv * 2.0 - 1.0);
-        a *= 1.0 - smoothstep(0.6, 1.0, r);
-        if (a <= 0.0) discard;
-    }
-    fragColor = vec4(vColor.rgb, a);
-}
-)";
-
-// Text in picture pixels; the atlas holds coverage in its red channel.
-const char* kTextVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uPictureSize;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPosition / uPictureSize * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kTextFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uAtlas;
-out vec4 fragColor;
-void main() {
-    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
-}
-)";
 
 struct FlatVertex {
     glm::vec3 position;
@@ -182,60 +85,6 @@ glm::mat3 NormalMatrix(const glm::mat4& model) {
     return glm::dot(c0, glm::cross(c1, c2)) < 0 ? -m : m;
 }
 
-// The flat faces of a unit mesh under `model` that the view direction grazes (or that a zero
-// scale has flattened away): they cover no pixel, so the mesh is drawn without them.
-unsigned EdgeOnFaces(PrimitiveTypes primitive, const glm::mat4& model, const glm::vec3& view) {
-    const unsigned faces = MeshBuilder::FlatFaces(primitive);
-    if (view == glm::vec3(0.0f) || faces == 0) {
-        return 0;
-    }
-    const glm::vec3 c[3] = {glm::vec3(model[0]), glm::vec3(model[1]), glm::vec3(model[2])};
-    unsigned omit = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const unsigned bit = 1u << axis;
-        if ((faces & bit) == 0) {
-            continue;
-        }
-        const glm::vec3 normal = glm::cross(c[(axis + 1) % 3], c[(axis + 2) % 3]);
-        const float length = glm::length(normal);
-        if (length < 1e-12f || std::abs(glm::dot(normal, view)) <= 1e-4f * length) {
-            omit |= bit;
-        }
-    }
-    return omit;
-}
-
-// Uploads a one-channel image and its mipmaps to the bound texture. The levels are averaged
-// here: glGenerateMipmap would have a software driver compile a shader first, a large share
-// of the time to the first frame.
-void UploadMipmapped(const std::vector<unsigned char>& image, int width, int height) {
-    std::vector<unsigned char> level = image, next;
-    for (int i = 0;; ++i) {
-        glTexImage2D(GL_TEXTURE_2D, i, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     level.data());
-        if (width == 1 && height == 1) {
-            break;
-        }
-        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
-        next.assign(static_cast<size_t>(w) * h, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                // The 2 x 2 block above (clamped at an edge of one pixel).
-                const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
-                const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-                auto at = [&](int px, int py) {
-                    return static_cast<int>(level[static_cast<size_t>(py) * width + px]);
-                };
-                next[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
-                    (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
-            }
-        }
-        level.swap(next);
-        width = w;
-        height = h;
-    }
-}
-
 bool Mirrors(const glm::mat4& model) {
     return glm::determinant(glm::mat3(model)) < 0;
 }
@@ -267,6 +116,10 @@ struct Renderer::Impl {
     std::vector<TextVertex> textVertices;
     std::vector<FontAtlas::Quad> quads;
     std::vector<const SpriteRenderer*> sprites;
+    std::vector<const ParticleEffect*> effects;
+    std::vector<const TextLabel*> labels;
+    uint64_t step = 0;  // the frame's physics step and the fraction past it
+    float fraction = 0;
     struct MeshDraw {
         const GpuMesh* mesh;
         glm::mat4 model;
@@ -316,21 +169,38 @@ struct Renderer::Impl {
         return meshes.emplace(&mesh, std::move(gpu)).first->second;
     }
 
-    void DrawFlat(GLenum mode, size_t first, size_t count) {
+    static void DrawArrays(GLenum mode, size_t first, size_t count) {
         if (count == 0) {
             return;
         }
         glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
     }
+
+    // Where the main camera looks from, for one frame.
+    struct View {
+        glm::mat4 viewProjection;
+        glm::vec3 eyePosition, forward, right, up;
+        bool orthographic;
+    };
+    static View ViewOf(const Camera& camera);
+
+    // The steps of a frame, in order.
+    void ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
+    // This frame's renderers, in creation order; meshes only with a camera.
+    void Gather(Scene& scene, const Camera* camera);
+    void DrawMeshes(const View& view, Stats& stats);
+    // Sprites, particles and debug lines, in one stream.
+    void DrawFlat(const View& view, Stats& stats);
+    void DrawText(glm::ivec4 rect, Stats& stats);
 };
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
 Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
     Impl& r = *_impl;
-    r.lit = gl::MakeProgram("the lit mesh shader", kLitVertex, kLitFragment);
-    r.flat = gl::MakeProgram("the flat shader", kFlatVertex, kFlatFragment);
-    r.text = gl::MakeProgram("the text shader", kTextVertex, kTextFragment);
+    r.lit = gl::MakeProgram("the lit mesh shader", shaders::kLitVertex, shaders::kLitFragment);
+    r.flat = gl::MakeProgram("the flat shader", shaders::kFlatVertex, shaders::kFlatFragment);
+    r.text = gl::MakeProgram("the text shader", shaders::kTextVertex, shaders::kTextFragment);
     const GLuint lit = r.lit.Id();
     r.litU = {glGetUniformLocation(lit, "uViewProjection"),
               glGetUniformLocation(lit, "uToLight"),
@@ -367,7 +237,7 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
         r.atlas = gl::MakeTexture();
         glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        UploadMipmapped(r.font->Bitmap(), r.font->Width(), r.font->Height());
+        gl::UploadMipmappedR8(r.font->Bitmap(), r.font->Width(), r.font->Height());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -409,22 +279,10 @@ glm::vec2 Renderer::DrawableToScreen(glm::vec2 p, glm::ivec2 drawable, glm::ivec
                 static_cast<float>(screen.y)};
 }
 
-void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
-    Impl& r = *_impl;
-    _stats = {};
-    if (drawable.x <= 0 || drawable.y <= 0) {
-        DebugLines::Clear();
-        return;
-    }
-    if (_designAspect <= 0) {
-        SetDesignAspect(static_cast<float>(drawable.x) / static_cast<float>(drawable.y));
-    }
-    const glm::ivec4 rect = PictureRect(drawable);
-
+void Renderer::Impl::ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera) {
     // The bars, then the picture. One clear when the picture fills the drawable: a software
     // rasteriser defers a whole-surface clear into its tiles but fills a scissored one by
     // hand on the calling thread.
-    Camera* camera = scene.MainCamera();
     const bool bars = rect != glm::ivec4(0, 0, drawable.x, drawable.y);
     const glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDisable(GL_SCISSOR_TEST);
@@ -444,17 +302,18 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+}
 
-    // Gather this frame's renderers in creation order.
-    r.opaque.clear();
-    r.transparent.clear();
-    r.sprites.clear();
-    std::vector<const ParticleEffect*> effects;
-    std::vector<const TextLabel*> labels;
+void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
+    opaque.clear();
+    transparent.clear();
+    sprites.clear();
+    effects.clear();
+    labels.clear();
     // Moving bodies are drawn between their last two physics steps, so motion is smooth
     // whatever the display's rate.
-    const uint64_t step = scene.Time().physicsSteps;
-    const float fraction = scene.Time().stepFraction;
+    step = scene.Time().physicsSteps;
+    fraction = scene.Time().stepFraction;
     // Under an orthographic camera, its view direction: faces square to it have no area.
     // Zero for a perspective camera, which sees such faces.
     const glm::vec3 orthographicView = camera && camera->orthographic
@@ -470,9 +329,9 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
             }
             const auto primitive = MeshBuilder::Parse(mesh->primitive);
             if (!primitive) {
-                if (std::find(r.unknownPrimitives.begin(), r.unknownPrimitives.end(),
-                              mesh->primitive) == r.unknownPrimitives.end()) {
-                    r.unknownPrimitives.push_back(mesh->primitive);
+                if (std::find(unknownPrimitives.begin(), unknownPrimitives.end(),
+                              mesh->primitive) == unknownPrimitives.end()) {
+                    unknownPrimitives.push_back(mesh->primitive);
                     WarnLog("no primitive named \"" + mesh->primitive + "\" (on " +
                             c->Object().Name() + "); it is not drawn");
                 }
@@ -483,221 +342,249 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
                 glm::translate(c->Object().DrawLocalToWorld(step, fraction), mesh->offset) *
                     glm::mat4_cast(mesh->rotation),
                 shape.scale);
-            if (const unsigned omit = EdgeOnFaces(*primitive, model, orthographicView)) {
+            if (const unsigned omit =
+                    MeshBuilder::EdgeOnFaces(*primitive, model, orthographicView)) {
                 shape = MeshBuilder::Build(*primitive, mesh->size, mesh->segments, omit);
             }
-            Impl::MeshDraw d{&r.Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
-            (mesh->color.a < 0.999f ? r.transparent : r.opaque).push_back(d);
+            MeshDraw d{&Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
+            (mesh->color.a < 0.999f ? transparent : opaque).push_back(d);
         } else if (auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
-            r.sprites.push_back(sprite);
+            sprites.push_back(sprite);
         } else if (auto* effect = dynamic_cast<const ParticleEffect*>(c)) {
             effects.push_back(effect);
         } else if (auto* label = dynamic_cast<const TextLabel*>(c)) {
             labels.push_back(label);
         }
     }
+}
 
-    if (camera) {
-        const SceneObject& eye = camera->Object();
-        const glm::vec3 eyePosition = eye.Position();
-        const glm::quat eyeRotation = eye.Rotation();
-        // The camera looks along its +z with +y up; GL's eye space looks along -z.
-        const glm::mat4 view = glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, -1.0f}) *
-                               glm::mat4_cast(glm::inverse(eyeRotation)) *
-                               glm::translate(glm::mat4(1.0f), -eyePosition);
-        const float aspect = camera->Aspect();
-        glm::mat4 projection;
-        if (camera->orthographic) {
-            const float hh = camera->orthographicSize, hw = hh * aspect;
-            projection = glm::ortho(-hw, hw, -hh, hh, camera->nearClip, camera->farClip);
-        } else {
-            projection = glm::perspective(glm::radians(camera->fieldOfView), aspect,
-                                          std::max(camera->nearClip, 1e-4f), camera->farClip);
-        }
-        const glm::mat4 viewProjection = projection * view;
-        const glm::vec3 forward = eyeRotation * glm::vec3(0, 0, 1);
-        const glm::vec3 right = eyeRotation * glm::vec3(1, 0, 0);
-        const glm::vec3 up = eyeRotation * glm::vec3(0, 1, 0);
-        // From the upper left, in front: faces towards the camera and up are lit.
-        const glm::vec3 toLight = glm::normalize(-forward * 0.55f + up * 0.7f - right * 0.45f);
+Renderer::Impl::View Renderer::Impl::ViewOf(const Camera& camera) {
+    const SceneObject& eye = camera.Object();
+    const glm::vec3 eyePosition = eye.Position();
+    const glm::quat eyeRotation = eye.Rotation();
+    // The camera looks along its +z with +y up; GL's eye space looks along -z.
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, -1.0f}) *
+                           glm::mat4_cast(glm::inverse(eyeRotation)) *
+                           glm::translate(glm::mat4(1.0f), -eyePosition);
+    const float aspect = camera.Aspect();
+    glm::mat4 projection;
+    if (camera.orthographic) {
+        const float hh = camera.orthographicSize, hw = hh * aspect;
+        projection = glm::ortho(-hw, hw, -hh, hh, camera.nearClip, camera.farClip);
+    } else {
+        projection = glm::perspective(glm::radians(camera.fieldOfView), aspect,
+                                      std::max(camera.nearClip, 1e-4f), camera.farClip);
+    }
+    const glm::mat4 viewProjection = projection * view;
+    const glm::vec3 forward = eyeRotation * glm::vec3(0, 0, 1);
+    const glm::vec3 right = eyeRotation * glm::vec3(1, 0, 0);
+    const glm::vec3 up = eyeRotation * glm::vec3(0, 1, 0);
+    return {viewProjection, eyePosition, forward, right, up, camera.orthographic};
+}
 
-        // Lit meshes: opaque first, then see-through ones from far to near.
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glUseProgram(r.lit.Id());
-        glUniformMatrix4fv(r.litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform3fv(r.litU.toLight, 1, glm::value_ptr(toLight));
-        glUniform3fv(r.litU.up, 1, glm::value_ptr(up));
-        glUniform3fv(r.litU.cameraPosition, 1, glm::value_ptr(eyePosition));
-        const glm::vec3 toCamera = -forward;
-        glUniform3fv(r.litU.toCamera, 1, glm::value_ptr(toCamera));
-        glUniform1i(r.litU.orthographic, camera->orthographic ? 1 : 0);
-        for (auto& d : r.transparent) {
-            d.depth = glm::dot(glm::vec3(d.model[3]) - eyePosition, forward);
-        }
-        std::stable_sort(r.transparent.begin(), r.transparent.end(),
-                         [](const auto& a, const auto& b) { return a.depth > b.depth; });
-        // Opaque objects in runs of one mesh and winding: one instanced draw per run. A draw
-        // call costs far more than its vertices on a software rasteriser.
-        std::stable_sort(r.opaque.begin(), r.opaque.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.mesh, a.mirrored) < std::tie(b.mesh, b.mirrored);
-        });
-        r.instances.clear();
-        for (const auto* list : {&r.opaque, &r.transparent}) {
-            for (const auto& d : *list) {
-                r.instances.push_back({d.model, NormalMatrix(d.model), d.color});
-            }
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer.Id());
-        Refill(r.instanceCapacity, r.instances.data(), r.instances.size() * sizeof(Instance));
-        size_t next = 0;
-        auto drawMeshes = [&](const std::vector<Impl::MeshDraw>& list) {
-            for (size_t i = 0; i < list.size();) {
-                size_t end = i + 1;
-                while (end < list.size() && list[end].mesh == list[i].mesh &&
-                       list[end].mirrored == list[i].mirrored) {
-                    ++end;
-                }
-                // The view mirrors z, so outside faces wind clockwise on screen.
-                glFrontFace(list[i].mirrored ? GL_CCW : GL_CW);
-                glBindVertexArray(list[i].mesh->vao.Id());
-                const size_t base = (next + i) * sizeof(Instance);
-                for (GLuint c = 0; c < 4; ++c) {
-                    glVertexAttribPointer(
-                        2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                        reinterpret_cast<const void*>(base + offsetof(Instance, model) +
-                                                      c * sizeof(glm::vec4)));
-                }
-                for (GLuint c = 0; c < 3; ++c) {
-                    glVertexAttribPointer(
-                        6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                        reinterpret_cast<const void*>(base + offsetof(Instance, normal) +
-                                                      c * sizeof(glm::vec3)));
-                }
-                glVertexAttribPointer(
-                    9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                    reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-                glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT,
-                                        nullptr, static_cast<GLsizei>(end - i));
-                _stats.meshes += static_cast<int>(end - i);
-                _stats.meshTriangles += static_cast<int>(end - i) * list[i].mesh->count / 3;
-                ++_stats.meshDrawCalls;
-                i = end;
-            }
-            next += list.size();
-        };
-        drawMeshes(r.opaque);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        drawMeshes(r.transparent);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+void Renderer::Impl::DrawMeshes(const View& view, Stats& stats) {
+    const auto& [viewProjection, eyePosition, forward, right, up, orthographic] = view;
+    // From the upper left, in front: faces towards the camera and up are lit.
+    const glm::vec3 toLight = glm::normalize(-forward * 0.55f + up * 0.7f - right * 0.45f);
 
-        // Flat geometry in one stream: sprites, particles, then debug lines.
-        r.flatVertices.clear();
-        std::stable_sort(r.sprites.begin(), r.sprites.end(), [](const auto* a, const auto* b) {
-            return a->sortingOrder < b->sortingOrder;
-        });
-        for (const SpriteRenderer* s : r.sprites) {
-            const glm::vec2 size = s->DrawSize();
-            if (size.x == 0 || size.y == 0) {
-                continue;
-            }
-            const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
-            const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
-            auto corner = [&](float u, float v) {
-                const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
-                return FlatVertex{glm::vec3(model * local), s->color, {u, v}};
-            };
-            const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
-            r.flatVertices.insert(r.flatVertices.end(), {a, b, c, a, c, d});
-            ++_stats.sprites;
-        }
-        const size_t spriteEnd = r.flatVertices.size();
-        for (const ParticleEffect* e : effects) {
-            for (const auto& p : e->Particles()) {
-                const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
-                glm::vec4 color = p.color;
-                color.a *= 1.0f - life;
-                const glm::vec3 rx = right * (p.size * 0.5f), uy = up * (p.size * 0.5f);
-                const FlatVertex a{p.position - rx - uy, color, {0, 0}};
-                const FlatVertex b{p.position + rx - uy, color, {1, 0}};
-                const FlatVertex c{p.position + rx + uy, color, {1, 1}};
-                const FlatVertex d{p.position - rx + uy, color, {0, 1}};
-                r.flatVertices.insert(r.flatVertices.end(), {a, b, c, a, c, d});
-                ++_stats.particles;
-            }
-        }
-        const size_t particleEnd = r.flatVertices.size();
-        if (DebugLines::Enabled()) {
-            for (const auto& line : DebugLines::Lines()) {
-                r.flatVertices.push_back({line.from, line.color, {0, 0}});
-                r.flatVertices.push_back({line.to, line.color, {0, 0}});
-                ++_stats.lines;
-            }
-        }
-        if (!r.flatVertices.empty()) {
-            glUseProgram(r.flat.Id());
-            glUniformMatrix4fv(r.flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-            glBindVertexArray(r.flatStream.vao.Id());
-            glBindBuffer(GL_ARRAY_BUFFER, r.flatStream.buffer.Id());
-            Refill(r.flatStream.capacity, r.flatVertices.data(),
-                   r.flatVertices.size() * sizeof(FlatVertex));
-            // Tested against the meshes' depth but not written: flat things never hide
-            // each other, their order does.
-            glUniform1i(r.flatU.round, 0);
-            r.DrawFlat(GL_TRIANGLES, 0, spriteEnd);
-            glUniform1i(r.flatU.round, 1);
-            r.DrawFlat(GL_TRIANGLES, spriteEnd, particleEnd - spriteEnd);
-            glUniform1i(r.flatU.round, 0);
-            glDisable(GL_DEPTH_TEST);
-            r.DrawFlat(GL_LINES, particleEnd, r.flatVertices.size() - particleEnd);
+    // Lit meshes: opaque first, then see-through ones from far to near.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUseProgram(lit.Id());
+    glUniformMatrix4fv(litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(litU.toLight, 1, glm::value_ptr(toLight));
+    glUniform3fv(litU.up, 1, glm::value_ptr(up));
+    glUniform3fv(litU.cameraPosition, 1, glm::value_ptr(eyePosition));
+    const glm::vec3 toCamera = -forward;
+    glUniform3fv(litU.toCamera, 1, glm::value_ptr(toCamera));
+    glUniform1i(litU.orthographic, orthographic ? 1 : 0);
+    for (auto& d : transparent) {
+        d.depth = glm::dot(glm::vec3(d.model[3]) - eyePosition, forward);
+    }
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const auto& a, const auto& b) { return a.depth > b.depth; });
+    // Opaque objects in runs of one mesh and winding: one instanced draw per run. A draw
+    // call costs far more than its vertices on a software rasteriser.
+    std::stable_sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.mesh, a.mirrored) < std::tie(b.mesh, b.mirrored);
+    });
+    instances.clear();
+    for (const auto* list : {&opaque, &transparent}) {
+        for (const auto& d : *list) {
+            instances.push_back({d.model, NormalMatrix(d.model), d.color});
         }
     }
-    DebugLines::Clear();
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Id());
+    Refill(instanceCapacity, instances.data(), instances.size() * sizeof(Instance));
+    size_t next = 0;
+    auto drawMeshes = [&](const std::vector<MeshDraw>& list) {
+        for (size_t i = 0; i < list.size();) {
+            size_t end = i + 1;
+            while (end < list.size() && list[end].mesh == list[i].mesh &&
+                   list[end].mirrored == list[i].mirrored) {
+                ++end;
+            }
+            // The view mirrors z, so outside faces wind clockwise on screen.
+            glFrontFace(list[i].mirrored ? GL_CCW : GL_CW);
+            glBindVertexArray(list[i].mesh->vao.Id());
+            const size_t base = (next + i) * sizeof(Instance);
+            for (GLuint c = 0; c < 4; ++c) {
+                glVertexAttribPointer(
+                    2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                    reinterpret_cast<const void*>(base + offsetof(Instance, model) +
+                                                  c * sizeof(glm::vec4)));
+            }
+            for (GLuint c = 0; c < 3; ++c) {
+                glVertexAttribPointer(
+                    6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                    reinterpret_cast<const void*>(base + offsetof(Instance, normal) +
+                                                  c * sizeof(glm::vec3)));
+            }
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+            glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT, nullptr,
+                                    static_cast<GLsizei>(end - i));
+            stats.meshes += static_cast<int>(end - i);
+            stats.meshTriangles += static_cast<int>(end - i) * list[i].mesh->count / 3;
+            ++stats.meshDrawCalls;
+            i = end;
+        }
+        next += list.size();
+    };
+    drawMeshes(opaque);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawMeshes(transparent);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
 
+void Renderer::Impl::DrawFlat(const View& view, Stats& stats) {
+    flatVertices.clear();
+    std::stable_sort(sprites.begin(), sprites.end(), [](const auto* a, const auto* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
+    for (const SpriteRenderer* s : sprites) {
+        const glm::vec2 size = s->DrawSize();
+        if (size.x == 0 || size.y == 0) {
+            continue;
+        }
+        const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
+        const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
+        auto corner = [&](float u, float v) {
+            const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
+            return FlatVertex{glm::vec3(model * local), s->color, {u, v}};
+        };
+        const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
+        flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+        ++stats.sprites;
+    }
+    const size_t spriteEnd = flatVertices.size();
+    for (const ParticleEffect* e : effects) {
+        for (const auto& p : e->Particles()) {
+            const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
+            glm::vec4 color = p.color;
+            color.a *= 1.0f - life;
+            const glm::vec3 rx = view.right * (p.size * 0.5f), uy = view.up * (p.size * 0.5f);
+            const FlatVertex a{p.position - rx - uy, color, {0, 0}};
+            const FlatVertex b{p.position + rx - uy, color, {1, 0}};
+            const FlatVertex c{p.position + rx + uy, color, {1, 1}};
+            const FlatVertex d{p.position - rx + uy, color, {0, 1}};
+            flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+            ++stats.particles;
+        }
+    }
+    const size_t particleEnd = flatVertices.size();
+    if (DebugLines::Enabled()) {
+        for (const auto& line : DebugLines::Lines()) {
+            flatVertices.push_back({line.from, line.color, {0, 0}});
+            flatVertices.push_back({line.to, line.color, {0, 0}});
+            ++stats.lines;
+        }
+    }
+    if (!flatVertices.empty()) {
+        glUseProgram(flat.Id());
+        glUniformMatrix4fv(flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+        glBindVertexArray(flatStream.vao.Id());
+        glBindBuffer(GL_ARRAY_BUFFER, flatStream.buffer.Id());
+        Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
+        // Tested against the meshes' depth but not written: flat things never hide
+        // each other, their order does.
+        glUniform1i(flatU.round, 0);
+        DrawArrays(GL_TRIANGLES, 0, spriteEnd);
+        glUniform1i(flatU.round, 1);
+        DrawArrays(GL_TRIANGLES, spriteEnd, particleEnd - spriteEnd);
+        glUniform1i(flatU.round, 0);
+        glDisable(GL_DEPTH_TEST);
+        DrawArrays(GL_LINES, particleEnd, flatVertices.size() - particleEnd);
+    }
+}
+
+void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
     // Text over everything, in picture pixels.
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (r.font && !labels.empty()) {
-        r.textVertices.clear();
+    if (font && !labels.empty()) {
+        textVertices.clear();
         const float pictureScale = static_cast<float>(rect.w) / TextLabel::kReferenceScreenHeight;
         for (const TextLabel* label : labels) {
             if (label->text.empty() || !(label->fontSize > 0)) {
                 continue;
             }
-            r.quads.clear();
-            r.font->Layout(label->text, label->fontSize * pictureScale, r.quads);
+            quads.clear();
+            font->Layout(label->text, label->fontSize * pictureScale, quads);
             const glm::vec2 at{label->anchor.x * static_cast<float>(rect.z),
                                label->anchor.y * static_cast<float>(rect.w)};
-            for (const auto& q : r.quads) {
+            for (const auto& q : quads) {
                 const glm::vec4 p = q.rect + glm::vec4(at, at);
                 const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, label->color};
                 const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, label->color};
                 const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, label->color};
                 const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, label->color};
-                r.textVertices.insert(r.textVertices.end(), {a, b, c, a, c, d});
-                ++_stats.glyphs;
+                textVertices.insert(textVertices.end(), {a, b, c, a, c, d});
+                ++stats.glyphs;
             }
         }
-        if (!r.textVertices.empty()) {
-            glUseProgram(r.text.Id());
-            glUniform2f(r.textU.pictureSize, static_cast<float>(rect.z),
-                        static_cast<float>(rect.w));
-            glUniform1i(r.textU.atlas, 0);
+        if (!textVertices.empty()) {
+            glUseProgram(text.Id());
+            glUniform2f(textU.pictureSize, static_cast<float>(rect.z), static_cast<float>(rect.w));
+            glUniform1i(textU.atlas, 0);
             glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, r.atlas.Id());
-            glBindVertexArray(r.textStream.vao.Id());
-            glBindBuffer(GL_ARRAY_BUFFER, r.textStream.buffer.Id());
-            Refill(r.textStream.capacity, r.textVertices.data(),
-                   r.textVertices.size() * sizeof(TextVertex));
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.textVertices.size()));
+            glBindTexture(GL_TEXTURE_2D, atlas.Id());
+            glBindVertexArray(textStream.vao.Id());
+            glBindBuffer(GL_ARRAY_BUFFER, textStream.buffer.Id());
+            Refill(textStream.capacity, textVertices.data(),
+                   textVertices.size() * sizeof(TextVertex));
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices.size()));
         }
     }
+}
+
+void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
+    Impl& r = *_impl;
+    _stats = {};
+    if (drawable.x <= 0 || drawable.y <= 0) {
+        DebugLines::Clear();
+        return;
+    }
+    if (_designAspect <= 0) {
+        SetDesignAspect(static_cast<float>(drawable.x) / static_cast<float>(drawable.y));
+    }
+    const glm::ivec4 rect = PictureRect(drawable);
+    const Camera* camera = scene.MainCamera();
+    r.ClearPicture(drawable, rect, camera);
+    r.Gather(scene, camera);
+    if (camera) {
+        const Impl::View view = Impl::ViewOf(*camera);
+        r.DrawMeshes(view, _stats);
+        r.DrawFlat(view, _stats);
+    }
+    DebugLines::Clear();
+    r.DrawText(rect, _stats);
 
     // Leave the state as a plain clear-and-present loop expects it.
     glBindVertexArray(0);

@@ -1,0 +1,104 @@
+#pragma once
+
+// The renderer's GLSL programs (330 core, nothing GLES 3.0 lacks).
+namespace host::shaders {
+
+// Lit per vertex: one directional light, a sky-to-ground ambient and a small Blinn-Phong
+// highlight. Shading in the vertex stage leaves the rasteriser one colour to interpolate,
+// which keeps triangle set-up cheap on a software rasteriser; the shapes are smooth enough
+// that per-pixel light would look the same.
+inline constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+// Per instance (one object):
+layout(location = 2) in mat4 iModel;
+layout(location = 6) in mat3 iNormalMatrix;
+layout(location = 9) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uToLight;
+uniform vec3 uUp;
+uniform vec3 uCameraPosition;
+uniform vec3 uToCamera;
+uniform int uOrthographic;
+out vec4 vColor;
+void main() {
+    vec4 world = iModel * vec4(aPosition, 1.0);
+    vec3 n = iNormalMatrix * aNormal;
+    float len = length(n);
+    // A shape flattened to zero depth has no normal left; light it as facing the camera.
+    n = len > 1e-6 ? n / len : uToCamera;
+    vec3 v = uOrthographic == 1 ? uToCamera : normalize(uCameraPosition - world.xyz);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    float ambient = 0.52 + 0.12 * dot(n, uUp);
+    float specular = pow(max(dot(n, normalize(uToLight + v)), 0.0), 24.0) * 0.2;
+    vColor = vec4(iColor.rgb * (ambient + 0.55 * diffuse) + vec3(specular), iColor.a);
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kLitFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor;
+}
+)";
+
+// Sprites, particles and lines: world positions with a colour. Particles (uRound = 1) are
+// soft discs over their quad's texture coordinates.
+inline constexpr const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    vColor = aColor;
+    vUv = aUv;
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kFlatFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+uniform int uRound;
+out vec4 fragColor;
+void main() {
+    float a = vColor.a;
+    if (uRound == 1) {
+        float r = length(vUv * 2.0 - 1.0);
+        a *= 1.0 - smoothstep(0.6, 1.0, r);
+        if (a <= 0.0) discard;
+    }
+    fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+// Text in picture pixels; the atlas holds coverage in its red channel.
+inline constexpr const char* kTextVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uPictureSize;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uPictureSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kTextFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+}  // namespace host::shaders
