@@ -20,6 +20,7 @@
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
 #include "host/render/DebugLines.h"
+#include "host/render/GlObjects.h"
 #include "host/render/MeshRenderer.h"
 #include "host/render/Renderer.h"
 #include "host/render/SpriteRenderer.h"
@@ -70,6 +71,20 @@ TEST(RenderTest, LetterboxKeepsTheAspectCentred) {
         EXPECT_EQ(Renderer::Letterbox(c.drawable, c.aspect), c.rect)
             << c.drawable.x << "x" << c.drawable.y << " at " << c.aspect;
     }
+}
+
+// Text mipmaps are averaged on the CPU: each level halves the size (rounding down, as GL's
+// levels do) and means 2 x 2 blocks with rounding; a side one pixel wide pairs with itself.
+TEST(RenderTest, MipLevelsAverageTwoByTwoBlocks) {
+    using host::gl::HalfSizeR8;
+    const std::vector<unsigned char> image = {0,   255, 10, 20,  // a 4 x 2 image
+                                              255, 0,   30, 41};
+    EXPECT_EQ(HalfSizeR8(image, 4, 2), (std::vector<unsigned char>{128, 25}));
+    EXPECT_EQ(HalfSizeR8({128, 25}, 2, 1), (std::vector<unsigned char>{77}));
+    // 3 x 1 halves to 1 x 1 from its first two columns.
+    EXPECT_EQ(HalfSizeR8({10, 20, 200}, 3, 1), (std::vector<unsigned char>{15}));
+    // An image shorter than its size gives a blank level rather than reading past it.
+    EXPECT_EQ(HalfSizeR8({1, 2}, 4, 4), (std::vector<unsigned char>(4, 0)));
 }
 
 TEST(RenderTest, DebugLinesAreKeptOnlyWhileEnabled) {

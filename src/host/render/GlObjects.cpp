@@ -81,31 +81,42 @@ Program MakeProgram(const std::string& name, const char* vertexSource, const cha
     return program;
 }
 
+std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, int width,
+                                      int height) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    std::vector<unsigned char> half(static_cast<size_t>(w) * h, 0);
+    if (width <= 0 || height <= 0 || image.size() < static_cast<size_t>(width) * height) {
+        return half;
+    }
+    auto at = [&](int x, int y) {
+        return static_cast<int>(image[static_cast<size_t>(y) * width + x]);
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            // The 2 x 2 block above, clamped at an edge one pixel wide.
+            const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
+            const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
+            half[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
+                (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+        }
+    }
+    return half;
+}
+
 void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height) {
-    std::vector<unsigned char> level = image, next;
+    if (width <= 0 || height <= 0 || image.size() < static_cast<size_t>(width) * height) {
+        return;
+    }
+    std::vector<unsigned char> level = image;
     for (int i = 0;; ++i) {
         glTexImage2D(GL_TEXTURE_2D, i, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
                      level.data());
         if (width == 1 && height == 1) {
             break;
         }
-        const int w = std::max(1, width / 2), h = std::max(1, height / 2);
-        next.assign(static_cast<size_t>(w) * h, 0);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                // The 2 x 2 block above (clamped at an edge of one pixel).
-                const int x0 = std::min(2 * x, width - 1), x1 = std::min(2 * x + 1, width - 1);
-                const int y0 = std::min(2 * y, height - 1), y1 = std::min(2 * y + 1, height - 1);
-                auto at = [&](int px, int py) {
-                    return static_cast<int>(level[static_cast<size_t>(py) * width + px]);
-                };
-                next[static_cast<size_t>(y) * w + x] = static_cast<unsigned char>(
-                    (at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
-            }
-        }
-        level.swap(next);
-        width = w;
-        height = h;
+        level = HalfSizeR8(level, width, height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
     }
 }
 

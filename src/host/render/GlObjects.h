@@ -71,7 +71,13 @@ Texture MakeTexture();
 // std::runtime_error with the compiler's or linker's log; `name` says which program failed.
 Program MakeProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);
 
-// Uploads a one-channel image and its mipmaps to the bound 2D texture. The levels are
+// The next mipmap level of a one-channel image: half the size (at least 1), each pixel the
+// rounded mean of the 2 x 2 block it covers. Blank for an image smaller than its size.
+std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, int width,
+                                      int height);
+
+// Uploads a one-channel image and its mipmaps to the bound 2D texture (nothing for an image
+// smaller than its size). The levels are
 // averaged here: glGenerateMipmap would have a software driver compile a shader first, a
 // large share of the time to the first frame.
 void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height);
