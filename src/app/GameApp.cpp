@@ -14,6 +14,7 @@
 #include "app/Bot.h"
 #include "app/DataChecks.h"
 #include "app/GameComponents.h"
+#include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
@@ -179,7 +180,7 @@ int GameApp::Run() {
         }
     }
     header.screen = recording ? recording->header.screen
-                    : window  ? window->DrawableSize()
+                    : window  ? PortraitScreen(window->DrawableSize())
                               : glm::ivec2(1080, 2340);
     // Declared after the window, so it goes first: it needs the window's GL context.
     std::unique_ptr<host::Renderer> renderer;
