@@ -2,9 +2,9 @@
 // first frame shown, on SDL's offscreen video driver (Mesa's llvmpipe, no X server).
 //
 // Frames: 300 instances of the data's piece templates in a dense static pile in front of the
-// game's camera, drawn at 540 x 1170 (the default window) and 1080 x 2340; each timed frame is
-// Draw + Present + glFinish, so the software rasteriser's queued work is counted in the frame
-// that made it.
+// game's camera, drawn at 540 x 1170 (the default window) and 1080 x 2340, alone and then with
+// the scene data's sky and background; each timed frame is Draw + Present + glFinish, so the
+// software rasteriser's queued work is counted in the frame that made it.
 //
 // First frame: this program starts itself again as a child that runs the real program code
 // (app::GameApp) and notes when the first SDL_GL_SwapWindow has finished; the parent measures
@@ -12,7 +12,8 @@
 // first frame are all inside. As a cross-check, the built `heapfall --max-seconds 0.05` is
 // timed from launch to exit.
 //
-// --frames-only skips the start-up runs; --screenshot FILE saves the 1080 x 2340 pile.
+// --frames-only skips the start-up runs; --screenshot FILE saves the 1080 x 2340 pile with the
+// game's scenery.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -112,14 +113,26 @@ private:
 };
 
 // The game's camera as the scene data places it, and 300 pieces from the data's templates in
-// a pile 15 wide and 20 high filling the view's width, overlapping as a real pile does.
-void BuildPile(host::Scene& scene, const host::AssetLibrary& assets) {
-    auto& eye = scene.CreateObject("Main Camera");
-    eye.SetTag("MainCamera");
-    eye.SetPosition({0, 4, -10});
-    auto& camera = eye.AddComponent<host::Camera>();
-    camera.orthographicSize = 8;
-    camera.backgroundColor = {0.56f, 0.79f, 0.95f, 1};
+// a pile 15 wide and 20 high filling the view's width, overlapping as a real pile does. With
+// `scenery`, the scene data's own camera rig (with the sky) and background come too, fitted
+// to the screen as in the game.
+void BuildPile(host::Scene& scene, host::AssetLibrary& assets, bool scenery) {
+    if (scenery) {
+        for (auto& root : host::SceneLoader::SourceFor(assets, {"scene.json"})(0)) {
+            if (root->Name() == "CameraRig" || root->Name() == "Background") {
+                scene.Adopt(std::move(root));
+            }
+        }
+        scene.RunFrame(0);  // the fitting components act before their first frame
+    }
+    if (!scene.MainCamera()) {
+        auto& eye = scene.CreateObject("Main Camera");
+        eye.SetTag("MainCamera");
+        eye.SetPosition({0, 4, -10});
+        auto& camera = eye.AddComponent<host::Camera>();
+        camera.orthographicSize = 8;
+        camera.backgroundColor = {0.56f, 0.79f, 0.95f, 1};
+    }
 
     std::vector<const host::SceneObject*> pieces;
     for (const std::string& name : assets.TemplateNames()) {
@@ -148,7 +161,8 @@ struct FrameRun {
 };
 
 // `shot`: where to save the last timed frame as a PNG ("" for nowhere).
-FrameRun MeasureFrames(glm::ivec2 size, const host::AssetLibrary& assets, const std::string& shot) {
+FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery,
+                       const std::string& shot) {
     host::Window window(host::Window::Options{"render bench", size, true});
     if (window.DrawableSize() != size) {
         throw std::runtime_error("the video driver did not give the requested size");
@@ -160,7 +174,7 @@ FrameRun MeasureFrames(glm::ivec2 size, const host::AssetLibrary& assets, const 
     {
         host::Scene scene;
         scene.SetScreenSize(size);
-        BuildPile(scene, assets);
+        BuildPile(scene, assets, scenery);
         std::vector<double> ms, submit;
         for (int i = 0; i < kWarmUpFrames + kTimedFrames; ++i) {
             const auto start = Clock::now();
@@ -226,8 +240,8 @@ int Main(int argc, char** argv) {
         return FirstFrameChild();
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // --screenshot FILE: the 1080 x 2340 pile as drawn, to look at; --frames-only: skip the
-    // start-up timing.
+    // --screenshot FILE: the 1080 x 2340 pile with the scenery as drawn, to look at; --frames-only:
+    // skip the start-up timing.
     std::string shot;
     bool framesOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -247,15 +261,19 @@ int Main(int argc, char** argv) {
 
     std::printf("render bench: SDL offscreen driver, %u hardware threads\n",
                 std::thread::hardware_concurrency());
-    for (const glm::ivec2 size : {glm::ivec2(540, 1170), glm::ivec2(1080, 2340)}) {
-        const FrameRun run = MeasureFrames(size, assets, size.x == 1080 ? shot : "");
-        std::printf(
-            "frame %4d x %4d, %d pieces (%d meshes, %d triangles, %d draw calls), %d frames: "
-            "median "
-            "%.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns after median %.2f ms, p99 %.2f ms\n",
-            size.x, size.y, kPieces, run.stats.meshes, run.stats.meshTriangles,
-            run.stats.meshDrawCalls, kTimedFrames, run.figures.median, run.figures.p99,
-            run.figures.max, run.submit.median, run.submit.p99);
+    for (const bool scenery : {false, true}) {
+        for (const glm::ivec2 size : {glm::ivec2(540, 1170), glm::ivec2(1080, 2340)}) {
+            const FrameRun run =
+                MeasureFrames(size, assets, scenery, size.x == 1080 && scenery ? shot : "");
+            std::printf(
+                "frame %4d x %4d, %d pieces%s (%d meshes, %d triangles, %d draw calls, %d "
+                "sprites), %d frames: median %.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns "
+                "after median %.2f ms, p99 %.2f ms\n",
+                size.x, size.y, kPieces, scenery ? " and the game's scenery" : "", run.stats.meshes,
+                run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites, kTimedFrames,
+                run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
+                run.submit.p99);
+        }
     }
 
     if (framesOnly) {

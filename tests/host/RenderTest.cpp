@@ -424,6 +424,23 @@ TEST_F(RenderSceneTest, EdgeOnFacesAreLeftOutUnderAnOrthographicCamera) {
     EXPECT_EQ(renderer->LastFrame().meshTriangles, 16 + 2 * 6 + 12);
 }
 
+// Scenery sprites (negative sortingOrder) lie behind see-through meshes: a glass piece in
+// front of the sky shows the sky through it rather than being painted over by it.
+TEST_F(RenderSceneTest, SeeThroughMeshesShowTheSceneryBehindThem) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    Quad({0, 0, 5}, {0, 1, 0, 1}, -10).size = {5, 10};  // green sky filling the view
+    Box({0, 0, 0}, {1, 0, 0, 0.5f});                    // half see-through red glass
+    Draw({200, 400});
+    const Rgb c = At(100, 200);
+    EXPECT_GT(c.r, 60) << "the glass is drawn over the sky";
+    EXPECT_GT(c.g, 60) << "the sky shows through the glass";
+    const Rgb sky = At(100, 20);
+    EXPECT_TRUE(sky.r < 10 && sky.g > 240) << sky.r << " " << sky.g;
+}
+
 TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
     Open({1000, 1000}, {500, 1000});
     if (!window) {

@@ -118,6 +118,10 @@ struct Renderer::Impl {
     std::vector<const SpriteRenderer*> sprites;
     std::vector<const ParticleEffect*> effects;
     std::vector<const TextLabel*> labels;
+    // Where the flat stream's parts end: sprites of a negative sortingOrder (scenery behind
+    // everything, drawn before see-through meshes), the other sprites, then particles; the
+    // debug lines follow.
+    size_t behindEnd = 0, spriteEnd = 0, particleEnd = 0;
     uint64_t step = 0;  // the frame's physics step and the fraction past it
     float fraction = 0;
     struct MeshDraw {
@@ -188,9 +192,13 @@ struct Renderer::Impl {
     void ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
     // This frame's renderers, in creation order; meshes only with a camera.
     void Gather(Scene& scene, const Camera* camera);
-    void DrawMeshes(const View& view, Stats& stats);
-    // Sprites, particles and debug lines, in one stream.
-    void DrawFlat(const View& view, Stats& stats);
+    // Sorts the meshes and fills the instance buffer: opaque ones in runs of one mesh, then
+    // see-through ones far to near.
+    void PrepareMeshes(const View& view);
+    void DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firstInstance, Stats& stats);
+    // Sprites (by sortingOrder), particles and debug lines, in one stream.
+    void FillFlatStream(const View& view, Stats& stats);
+    void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end, bool round);
     void DrawText(glm::ivec4 rect, Stats& stats);
 };
 
@@ -382,16 +390,11 @@ Renderer::Impl::View Renderer::Impl::ViewOf(const Camera& camera) {
     return {viewProjection, eyePosition, forward, right, up, camera.orthographic};
 }
 
-void Renderer::Impl::DrawMeshes(const View& view, Stats& stats) {
+void Renderer::Impl::PrepareMeshes(const View& view) {
     const auto& [viewProjection, eyePosition, forward, right, up, orthographic] = view;
     // From the upper left, in front: faces towards the camera and up are lit.
     const glm::vec3 toLight = glm::normalize(-forward * 0.55f + up * 0.7f - right * 0.45f);
 
-    // Lit meshes: opaque first, then see-through ones from far to near.
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
     glUseProgram(lit.Id());
     glUniformMatrix4fv(litU.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3fv(litU.toLight, 1, glm::value_ptr(toLight));
@@ -418,55 +421,57 @@ void Renderer::Impl::DrawMeshes(const View& view, Stats& stats) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Id());
     Refill(instanceCapacity, instances.data(), instances.size() * sizeof(Instance));
-    size_t next = 0;
-    auto drawMeshes = [&](const std::vector<MeshDraw>& list) {
-        for (size_t i = 0; i < list.size();) {
-            size_t end = i + 1;
-            while (end < list.size() && list[end].mesh == list[i].mesh &&
-                   list[end].mirrored == list[i].mirrored) {
-                ++end;
-            }
-            // The view mirrors z, so outside faces wind clockwise on screen.
-            glFrontFace(list[i].mirrored ? GL_CCW : GL_CW);
-            glBindVertexArray(list[i].mesh->vao.Id());
-            const size_t base = (next + i) * sizeof(Instance);
-            for (GLuint c = 0; c < 4; ++c) {
-                glVertexAttribPointer(
-                    2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                    reinterpret_cast<const void*>(base + offsetof(Instance, model) +
-                                                  c * sizeof(glm::vec4)));
-            }
-            for (GLuint c = 0; c < 3; ++c) {
-                glVertexAttribPointer(
-                    6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                    reinterpret_cast<const void*>(base + offsetof(Instance, normal) +
-                                                  c * sizeof(glm::vec3)));
-            }
-            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                                  reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-            glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT, nullptr,
-                                    static_cast<GLsizei>(end - i));
-            stats.meshes += static_cast<int>(end - i);
-            stats.meshTriangles += static_cast<int>(end - i) * list[i].mesh->count / 3;
-            ++stats.meshDrawCalls;
-            i = end;
+}
+
+void Renderer::Impl::DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firstInstance,
+                                  Stats& stats) {
+    if (list.empty()) {
+        return;
+    }
+    glUseProgram(lit.Id());
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The instance attributes below read the buffer bound here.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Id());
+    for (size_t i = 0; i < list.size();) {
+        size_t end = i + 1;
+        while (end < list.size() && list[end].mesh == list[i].mesh &&
+               list[end].mirrored == list[i].mirrored) {
+            ++end;
         }
-        next += list.size();
-    };
-    drawMeshes(opaque);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    drawMeshes(transparent);
+        // The view mirrors z, so outside faces wind clockwise on screen.
+        glFrontFace(list[i].mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(list[i].mesh->vao.Id());
+        const size_t base = (firstInstance + i) * sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c) {
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(base + offsetof(Instance, model) +
+                                                                c * sizeof(glm::vec4)));
+        }
+        for (GLuint c = 0; c < 3; ++c) {
+            glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                                  reinterpret_cast<const void*>(base + offsetof(Instance, normal) +
+                                                                c * sizeof(glm::vec3)));
+        }
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        glDrawElementsInstanced(GL_TRIANGLES, list[i].mesh->count, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(end - i));
+        stats.meshes += static_cast<int>(end - i);
+        stats.meshTriangles += static_cast<int>(end - i) * list[i].mesh->count / 3;
+        ++stats.meshDrawCalls;
+        i = end;
+    }
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
 }
 
-void Renderer::Impl::DrawFlat(const View& view, Stats& stats) {
+void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     flatVertices.clear();
     std::stable_sort(sprites.begin(), sprites.end(), [](const auto* a, const auto* b) {
         return a->sortingOrder < b->sortingOrder;
     });
+    behindEnd = 0;
     for (const SpriteRenderer* s : sprites) {
         const glm::vec2 size = s->DrawSize();
         if (size.x == 0 || size.y == 0) {
@@ -480,9 +485,12 @@ void Renderer::Impl::DrawFlat(const View& view, Stats& stats) {
         };
         const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
         flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+        if (s->sortingOrder < 0) {
+            behindEnd = flatVertices.size();  // sorted: the scenery comes first
+        }
         ++stats.sprites;
     }
-    const size_t spriteEnd = flatVertices.size();
+    spriteEnd = flatVertices.size();
     for (const ParticleEffect* e : effects) {
         for (const auto& p : e->Particles()) {
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
@@ -497,7 +505,7 @@ void Renderer::Impl::DrawFlat(const View& view, Stats& stats) {
             ++stats.particles;
         }
     }
-    const size_t particleEnd = flatVertices.size();
+    particleEnd = flatVertices.size();
     if (DebugLines::Enabled()) {
         for (const auto& line : DebugLines::Lines()) {
             flatVertices.push_back({line.from, line.color, {0, 0}});
@@ -505,22 +513,20 @@ void Renderer::Impl::DrawFlat(const View& view, Stats& stats) {
             ++stats.lines;
         }
     }
-    if (!flatVertices.empty()) {
-        glUseProgram(flat.Id());
-        glUniformMatrix4fv(flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-        glBindVertexArray(flatStream.vao.Id());
-        glBindBuffer(GL_ARRAY_BUFFER, flatStream.buffer.Id());
-        Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
-        // Tested against the meshes' depth but not written: flat things never hide
-        // each other, their order does.
-        glUniform1i(flatU.round, 0);
-        DrawArrays(GL_TRIANGLES, 0, spriteEnd);
-        glUniform1i(flatU.round, 1);
-        DrawArrays(GL_TRIANGLES, spriteEnd, particleEnd - spriteEnd);
-        glUniform1i(flatU.round, 0);
-        glDisable(GL_DEPTH_TEST);
-        DrawArrays(GL_LINES, particleEnd, flatVertices.size() - particleEnd);
+    glBindBuffer(GL_ARRAY_BUFFER, flatStream.buffer.Id());
+    Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
+}
+
+void Renderer::Impl::DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end,
+                                   bool round) {
+    if (end <= first) {
+        return;
     }
+    glUseProgram(flat.Id());
+    glUniformMatrix4fv(flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniform1i(flatU.round, round ? 1 : 0);
+    glBindVertexArray(flatStream.vao.Id());
+    DrawArrays(mode, first, end - first);
 }
 
 void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
@@ -579,9 +585,24 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     r.ClearPicture(drawable, rect, camera);
     r.Gather(scene, camera);
     if (camera) {
+        // Opaque meshes; sprites behind everything; see-through meshes over them; the other
+        // sprites and particles, tested against the meshes' depth but not writing it (flat
+        // things never hide each other, their order does); debug lines over all.
         const Impl::View view = Impl::ViewOf(*camera);
-        r.DrawMeshes(view, _stats);
-        r.DrawFlat(view, _stats);
+        r.PrepareMeshes(view);
+        r.FillFlatStream(view, _stats);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        r.DrawMeshRuns(r.opaque, 0, _stats);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        r.DrawFlatRange(view, GL_TRIANGLES, 0, r.behindEnd, false);
+        r.DrawMeshRuns(r.transparent, r.opaque.size(), _stats);
+        r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.spriteEnd, false);
+        r.DrawFlatRange(view, GL_TRIANGLES, r.spriteEnd, r.particleEnd, true);
+        glDisable(GL_DEPTH_TEST);
+        r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size(), false);
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);
