@@ -441,6 +441,30 @@ TEST_F(RenderSceneTest, SeeThroughMeshesShowTheSceneryBehindThem) {
     EXPECT_TRUE(sky.r < 10 && sky.g > 240) << sky.r << " " << sky.g;
 }
 
+// A round sprite is a disc filling its square: its corners stay clear, its middle and the
+// middle of each side are painted.
+TEST_F(RenderSceneTest, RoundSpritesAreDiscs) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    auto& disc = Quad({0, 0, 0}, {1, 1, 1, 1});
+    disc.size = {2, 2};  // 80 x 80 pixels in the middle of the picture
+    disc.round = true;
+    Draw({200, 400});
+    auto white = [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+    EXPECT_TRUE(white(At(100, 200)));
+    for (const glm::ivec2 p : {glm::ivec2(100, 164), glm::ivec2(64, 200), glm::ivec2(136, 200)}) {
+        EXPECT_TRUE(white(At(p.x, p.y))) << p.x << ", " << p.y;
+    }
+    for (const glm::ivec2 p : {glm::ivec2(63, 163), glm::ivec2(137, 237), glm::ivec2(63, 237)}) {
+        EXPECT_TRUE(IsBackground(At(p.x, p.y))) << "corner " << p.x << ", " << p.y;
+    }
+    disc.round = false;
+    Draw({200, 400});
+    EXPECT_TRUE(white(At(63, 163))) << "a plain sprite fills its corners";
+}
+
 TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
     Open({1000, 1000}, {500, 1000});
     if (!window) {

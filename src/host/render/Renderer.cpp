@@ -31,7 +31,11 @@ struct FlatVertex {
     glm::vec3 position;
     glm::vec4 color;
     glm::vec2 uv;
+    float edge;  // 0: a filled quad; else a disc whose rim fades over this share of its radius
 };
+
+constexpr float kParticleEdge = 0.4f;      // soft puffs
+constexpr float kRoundSpriteEdge = 0.08f;  // a crisp rim, smoothed over a few pixels
 
 struct TextVertex {
     glm::vec2 position;
@@ -99,7 +103,7 @@ struct Renderer::Impl {
         GLint viewProjection, toLight, up, cameraPosition, toCamera, orthographic;
     } litU{};
     struct {
-        GLint viewProjection, round;
+        GLint viewProjection;
     } flatU{};
     struct {
         GLint pictureSize, atlas;
@@ -119,9 +123,9 @@ struct Renderer::Impl {
     std::vector<const ParticleEffect*> effects;
     std::vector<const TextLabel*> labels;
     // Where the flat stream's parts end: sprites of a negative sortingOrder (scenery behind
-    // everything, drawn before see-through meshes), the other sprites, then particles; the
-    // debug lines follow.
-    size_t behindEnd = 0, spriteEnd = 0, particleEnd = 0;
+    // everything, drawn before see-through meshes); then the other sprites and particles;
+    // the debug lines after them.
+    size_t behindEnd = 0, particleEnd = 0;
     uint64_t step = 0;  // the frame's physics step and the fraction past it
     float fraction = 0;
     struct MeshDraw {
@@ -198,7 +202,7 @@ struct Renderer::Impl {
     void DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firstInstance, Stats& stats);
     // Sprites (by sortingOrder), particles and debug lines, in one stream.
     void FillFlatStream(const View& view, Stats& stats);
-    void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end, bool round);
+    void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end);
     void DrawText(glm::ivec4 rect, Stats& stats);
 };
 
@@ -217,8 +221,7 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
               glGetUniformLocation(lit, "uToCamera"),
               glGetUniformLocation(lit, "uOrthographic")};
     r.instanceBuffer = gl::MakeBuffer();
-    r.flatU = {glGetUniformLocation(r.flat.Id(), "uViewProjection"),
-               glGetUniformLocation(r.flat.Id(), "uRound")};
+    r.flatU = {glGetUniformLocation(r.flat.Id(), "uViewProjection")};
     r.textU = {glGetUniformLocation(r.text.Id(), "uPictureSize"),
                glGetUniformLocation(r.text.Id(), "uAtlas")};
 
@@ -228,6 +231,7 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
     Attribute(0, 3, sizeof(FlatVertex), offsetof(FlatVertex, position));
     Attribute(1, 4, sizeof(FlatVertex), offsetof(FlatVertex, color));
     Attribute(2, 2, sizeof(FlatVertex), offsetof(FlatVertex, uv));
+    Attribute(3, 1, sizeof(FlatVertex), offsetof(FlatVertex, edge));
     r.textStream = {gl::MakeVertexArray(), gl::MakeBuffer()};
     glBindVertexArray(r.textStream.vao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, r.textStream.buffer.Id());
@@ -479,9 +483,10 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
         }
         const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
         const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
+        const float edge = s->round ? kRoundSpriteEdge : 0.0f;
         auto corner = [&](float u, float v) {
             const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
-            return FlatVertex{glm::vec3(model * local), s->color, {u, v}};
+            return FlatVertex{glm::vec3(model * local), s->color, {u, v}, edge};
         };
         const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
         flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
@@ -490,17 +495,16 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
         }
         ++stats.sprites;
     }
-    spriteEnd = flatVertices.size();
     for (const ParticleEffect* e : effects) {
         for (const auto& p : e->Particles()) {
             const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
             glm::vec4 color = p.color;
             color.a *= 1.0f - life;
             const glm::vec3 rx = view.right * (p.size * 0.5f), uy = view.up * (p.size * 0.5f);
-            const FlatVertex a{p.position - rx - uy, color, {0, 0}};
-            const FlatVertex b{p.position + rx - uy, color, {1, 0}};
-            const FlatVertex c{p.position + rx + uy, color, {1, 1}};
-            const FlatVertex d{p.position - rx + uy, color, {0, 1}};
+            const FlatVertex a{p.position - rx - uy, color, {0, 0}, kParticleEdge};
+            const FlatVertex b{p.position + rx - uy, color, {1, 0}, kParticleEdge};
+            const FlatVertex c{p.position + rx + uy, color, {1, 1}, kParticleEdge};
+            const FlatVertex d{p.position - rx + uy, color, {0, 1}, kParticleEdge};
             flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
             ++stats.particles;
         }
@@ -508,8 +512,8 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     particleEnd = flatVertices.size();
     if (DebugLines::Enabled()) {
         for (const auto& line : DebugLines::Lines()) {
-            flatVertices.push_back({line.from, line.color, {0, 0}});
-            flatVertices.push_back({line.to, line.color, {0, 0}});
+            flatVertices.push_back({line.from, line.color, {0, 0}, 0});
+            flatVertices.push_back({line.to, line.color, {0, 0}, 0});
             ++stats.lines;
         }
     }
@@ -517,14 +521,12 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
 }
 
-void Renderer::Impl::DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end,
-                                   bool round) {
+void Renderer::Impl::DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end) {
     if (end <= first) {
         return;
     }
     glUseProgram(flat.Id());
     glUniformMatrix4fv(flatU.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-    glUniform1i(flatU.round, round ? 1 : 0);
     glBindVertexArray(flatStream.vao.Id());
     DrawArrays(mode, first, end - first);
 }
@@ -597,12 +599,11 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        r.DrawFlatRange(view, GL_TRIANGLES, 0, r.behindEnd, false);
+        r.DrawFlatRange(view, GL_TRIANGLES, 0, r.behindEnd);
         r.DrawMeshRuns(r.transparent, r.opaque.size(), _stats);
-        r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.spriteEnd, false);
-        r.DrawFlatRange(view, GL_TRIANGLES, r.spriteEnd, r.particleEnd, true);
+        r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
-        r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size(), false);
+        r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size());
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);

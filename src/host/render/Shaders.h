@@ -44,18 +44,22 @@ void main() {
 }
 )";
 
-// Sprites, particles and lines: world positions with a colour. Particles (uRound = 1) are
-// soft discs over their quad's texture coordinates.
+// Sprites, particles and lines: world positions with a colour. A vertex with an edge above 0
+// belongs to a disc filling its quad (particles, round sprites), whose rim fades over that
+// share of its radius.
 inline constexpr const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aEdge;
 uniform mat4 uViewProjection;
 out vec4 vColor;
 out vec2 vUv;
+out float vEdge;
 void main() {
     vColor = aColor;
     vUv = aUv;
+    vEdge = aEdge;
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
 )";
@@ -63,13 +67,13 @@ void main() {
 inline constexpr const char* kFlatFragment = R"(#version 330 core
 in vec4 vColor;
 in vec2 vUv;
-uniform int uRound;
+in float vEdge;
 out vec4 fragColor;
 void main() {
     float a = vColor.a;
-    if (uRound == 1) {
+    if (vEdge > 0.0) {
         float r = length(vUv * 2.0 - 1.0);
-        a *= 1.0 - smoothstep(0.6, 1.0, r);
+        a *= 1.0 - smoothstep(1.0 - vEdge, 1.0, r);
         if (a <= 0.0) discard;
     }
     fragColor = vec4(vColor.rgb, a);

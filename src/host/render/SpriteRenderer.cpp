@@ -9,7 +9,8 @@ void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
     t.Field("sprite", &SpriteRenderer::sprite)
         .Field("color", &SpriteRenderer::color)
         .Field("size", &SpriteRenderer::size)
-        .Field("sortingOrder", &SpriteRenderer::sortingOrder);
+        .Field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .Field("round", &SpriteRenderer::round);
 }
 
 glm::vec2 SpriteRenderer::DrawSize() const {

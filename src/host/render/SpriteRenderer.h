@@ -20,6 +20,9 @@ public:
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     glm::vec2 size{0.0f, 0.0f};  // world units; 0 takes the sprite's pixels / pixelsPerUnit
     int sortingOrder = 0;
+    // Drawn as a disc (an ellipse for an oblong size) filling the rectangle, with a smooth
+    // rim: clouds and blobs without an image.
+    bool round = false;
 
     static void Describe(TypeBuilder<SpriteRenderer>& t);
 
