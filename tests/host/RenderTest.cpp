@@ -439,6 +439,12 @@ TEST_F(RenderSceneTest, SeeThroughMeshesShowTheSceneryBehindThem) {
     EXPECT_GT(c.g, 60) << "the sky shows through the glass";
     const Rgb sky = At(100, 20);
     EXPECT_TRUE(sky.r < 10 && sky.g > 240) << sky.r << " " << sky.g;
+
+    // Scenery that is see-through itself still blends with what lies under it.
+    Quad({0, -4, 4}, {1, 0, 0, 0.5f}, -5).size = {5, 1};
+    Draw({200, 400});
+    const Rgb haze = At(100, 40);
+    EXPECT_TRUE(haze.r > 100 && haze.g > 100) << haze.r << " " << haze.g;
 }
 
 // A round sprite is a disc filling its square: its corners stay clear, its middle and the

@@ -126,6 +126,10 @@ struct Renderer::Impl {
     // everything, drawn before see-through meshes); then the other sprites and particles;
     // the debug lines after them.
     size_t behindEnd = 0, particleEnd = 0;
+    // Per scenery sprite, in stream order: whether it must blend. A plain opaque rectangle
+    // (the sky's strips) is written without reading what lies under it, a large share of a
+    // software rasteriser's fill.
+    std::vector<bool> behindBlends;
     uint64_t step = 0;  // the frame's physics step and the fraction past it
     float fraction = 0;
     struct MeshDraw {
@@ -203,6 +207,8 @@ struct Renderer::Impl {
     // Sprites (by sortingOrder), particles and debug lines, in one stream.
     void FillFlatStream(const View& view, Stats& stats);
     void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end);
+    // The scenery sprites, blending only where they need to; leaves blending on.
+    void DrawScenery(const View& view);
     void DrawText(glm::ivec4 rect, Stats& stats);
 };
 
@@ -476,6 +482,7 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
         return a->sortingOrder < b->sortingOrder;
     });
     behindEnd = 0;
+    behindBlends.clear();
     for (const SpriteRenderer* s : sprites) {
         const glm::vec2 size = s->DrawSize();
         if (size.x == 0 || size.y == 0) {
@@ -492,6 +499,7 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
         flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
         if (s->sortingOrder < 0) {
             behindEnd = flatVertices.size();  // sorted: the scenery comes first
+            behindBlends.push_back(s->round || s->color.a < 1.0f);
         }
         ++stats.sprites;
     }
@@ -519,6 +527,23 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     }
     glBindBuffer(GL_ARRAY_BUFFER, flatStream.buffer.Id());
     Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
+}
+
+void Renderer::Impl::DrawScenery(const View& view) {
+    for (size_t i = 0; i < behindBlends.size();) {
+        size_t end = i + 1;
+        while (end < behindBlends.size() && behindBlends[end] == behindBlends[i]) {
+            ++end;
+        }
+        if (behindBlends[i]) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        DrawFlatRange(view, GL_TRIANGLES, i * 6, end * 6);
+        i = end;
+    }
+    glEnable(GL_BLEND);
 }
 
 void Renderer::Impl::DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end) {
@@ -599,7 +624,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        r.DrawFlatRange(view, GL_TRIANGLES, 0, r.behindEnd);
+        r.DrawScenery(view);
         r.DrawMeshRuns(r.transparent, r.opaque.size(), _stats);
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
