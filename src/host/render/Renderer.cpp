@@ -35,7 +35,7 @@ struct FlatVertex {
 };
 
 constexpr float kParticleEdge = 0.4f;      // soft puffs
-constexpr float kRoundSpriteEdge = 0.08f;  // a crisp rim, smoothed over a few pixels
+constexpr float kRoundSpriteEdge = 1e-4f;  // a crisp rim, smoothed over a pixel and a half
 
 struct TextVertex {
     glm::vec2 position;

@@ -46,7 +46,7 @@ void main() {
 
 // Sprites, particles and lines: world positions with a colour. A vertex with an edge above 0
 // belongs to a disc filling its quad (particles, round sprites), whose rim fades over that
-// share of its radius.
+// share of its radius, or over a pixel and a half where that is less.
 inline constexpr const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -73,7 +73,9 @@ void main() {
     float a = vColor.a;
     if (vEdge > 0.0) {
         float r = length(vUv * 2.0 - 1.0);
-        a *= 1.0 - smoothstep(1.0 - vEdge, 1.0, r);
+        // At least a pixel and a half of rim, so a large disc keeps a smooth edge.
+        float rim = max(vEdge, 1.5 * fwidth(r));
+        a *= 1.0 - smoothstep(1.0 - rim, 1.0, r);
         if (a <= 0.0) discard;
     }
     fragColor = vec4(vColor.rgb, a);
