@@ -3,6 +3,7 @@
 // width; and the screen-fitting scalers sit on flat scenery only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/GameComponents.h"
@@ -64,6 +65,16 @@ TEST_P(PlayfieldFit, ConveyorPlatformAndSkyFitThePicture) {
     EXPECT_LE(deck->size.x * 0.5f, halfWidth) << "the whole platform is in view";
     EXPECT_LT(belt->Position().y + 0.6f, eye.y + halfHeight) << "the conveyor is in view";
     EXPECT_GT(platform->Position().y, eye.y - halfHeight);
+
+    // The belt runs out past both screen edges, so a piece at either end of the track (which
+    // follows the view's width) still rides on it.
+    float beltHalf = 0.0f;
+    for (const auto* mesh : belt->GetComponents<host::MeshRenderer>()) {
+        if (mesh->primitive == "box" && mesh->offset.x == 0.0f) {
+            beltHalf = std::max(beltHalf, mesh->size.x * 0.5f);
+        }
+    }
+    EXPECT_GT(beltHalf, halfWidth) << "the belt reaches past the screen edges";
 
     // Every sky band spans the view's width, whatever the screen.
     const host::SceneObject* sky = ctx.Scene().Find("CameraRig/Sky");
