@@ -26,10 +26,10 @@ void MenuController::ShowMenu(MenuTypes type) {
     _current = type;
     switch (type) {
         case MenuTypes::LevelEnd:
-            ShowLine("Level complete! Tap for the next level");
+            ShowLine("Level complete!\nTap for the next level");
             break;
         case MenuTypes::GameOver:
-            ShowLine("Game over. Tap to try again");
+            ShowLine("Game over\nTap to try again");
             break;
         case MenuTypes::LevelChoice:
             ShowLine("Tap to play level " + std::to_string(LowestLevelNotPassed()));

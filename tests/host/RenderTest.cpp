@@ -471,6 +471,44 @@ TEST_F(RenderSceneTest, RoundSpritesAreDiscs) {
     EXPECT_TRUE(white(At(63, 163))) << "a plain sprite fills its corners";
 }
 
+TEST_F(RenderSceneTest, TextFitsThePictureWidthAndKeepsItsShadowOverWhite) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    // Over twice as wide as the picture at its own size.
+    auto& label = ctx->Create("Label").AddComponent<host::TextLabel>();
+    label.text = "Tap for the next level";
+    label.fontSize = 120;
+    label.anchor = {0.5f, 0.75f};
+    Draw({200, 400});
+    auto bright = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    int inside = 0;
+    int atEdge = 0;
+    for (int y = 250; y < 350; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (bright(At(x, y))) {
+                ++(x < 5 || x >= 195 ? atEdge : inside);
+            }
+        }
+    }
+    EXPECT_EQ(atEdge, 0) << "text reaches the picture's edge";
+    EXPECT_GT(inside, 100) << "the text is drawn, only smaller";
+
+    // White text over a white sprite: the shadow still marks it out.
+    auto& card = Quad({0, 2.5f, 1}, {1, 1, 1, 1});
+    card.size = {5, 3};
+    Draw({200, 400});
+    int dark = 0;
+    for (int y = 250; y < 350; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            const Rgb c = At(x, y);
+            dark += (c.r < 160 && c.g < 160) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 30);
+}
+
 TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
     Open({1000, 1000}, {500, 1000});
     if (!window) {

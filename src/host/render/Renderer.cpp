@@ -568,19 +568,33 @@ void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
             if (label->text.empty() || !(label->fontSize > 0)) {
                 continue;
             }
+            float pixels = label->fontSize * pictureScale;
             quads.clear();
-            font->Layout(label->text, label->fontSize * pictureScale, quads);
+            const glm::vec2 block = font->Layout(label->text, pixels, quads);
+            const float maxWidth = TextLabel::kMaxWidthShare * static_cast<float>(rect.z);
+            if (block.x > maxWidth) {
+                pixels *= maxWidth / block.x;
+                quads.clear();
+                font->Layout(label->text, pixels, quads);
+            }
             const glm::vec2 at{label->anchor.x * static_cast<float>(rect.z),
                                label->anchor.y * static_cast<float>(rect.w)};
-            for (const auto& q : quads) {
-                const glm::vec4 p = q.rect + glm::vec4(at, at);
-                const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, label->color};
-                const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, label->color};
-                const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, label->color};
-                const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, label->color};
-                textVertices.insert(textVertices.end(), {a, b, c, a, c, d});
-                ++stats.glyphs;
+            auto emit = [&](glm::vec2 origin, const glm::vec4& color) {
+                for (const auto& q : quads) {
+                    const glm::vec4 p = q.rect + glm::vec4(origin, origin);
+                    const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, color};
+                    const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, color};
+                    const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, color};
+                    const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, color};
+                    textVertices.insert(textVertices.end(), {a, b, c, a, c, d});
+                }
+            };
+            if (label->shadowColor.a > 0.0f) {
+                const float offset = std::max(1.0f, TextLabel::kShadowOffset * pixels);
+                emit(at + glm::vec2(offset, -offset), label->shadowColor);
             }
+            emit(at, label->color);
+            stats.glyphs += static_cast<int>(quads.size());
         }
         if (!textVertices.empty()) {
             glUseProgram(text.Id());

@@ -8,7 +8,8 @@ void TextLabel::Describe(TypeBuilder<TextLabel>& t) {
     t.Field("text", &TextLabel::text)
         .Field("color", &TextLabel::color)
         .Field("fontSize", &TextLabel::fontSize)
-        .Field("anchor", &TextLabel::anchor);
+        .Field("anchor", &TextLabel::anchor)
+        .Field("shadowColor", &TextLabel::shadowColor);
 }
 
 }  // namespace host
