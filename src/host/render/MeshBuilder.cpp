@@ -271,34 +271,42 @@ Mesh MeshBuilder::Torus(int segments, float tube) {
     return Lathe({profile}, segments, true);
 }
 
+glm::vec3 MeshBuilder::ScaleOf(PrimitiveTypes primitive, glm::vec3 size) {
+    switch (primitive) {
+        case PrimitiveTypes::Box:
+            return size;
+        case PrimitiveTypes::Cylinder:
+        case PrimitiveTypes::Cone:
+            return {size.x, size.y, size.x};
+        case PrimitiveTypes::Sphere:
+        case PrimitiveTypes::Torus:
+        case PrimitiveTypes::Capsule:
+            return glm::vec3(size.x);
+    }
+    return size;
+}
+
 MeshBuilder::Shape MeshBuilder::Build(PrimitiveTypes primitive, glm::vec3 size, int segments,
                                       unsigned omit) {
     segments = std::clamp(segments, kMinSegments, kMaxSegments);
     omit &= FlatFaces(primitive);
     int ratio = 0;  // thousandths, for the shapes whose proportions live in the mesh
-    glm::vec3 scale = size;
+    const glm::vec3 scale = ScaleOf(primitive, size);
     switch (primitive) {
         case PrimitiveTypes::Box:
             segments = 0;
-            break;
-        case PrimitiveTypes::Cylinder:
-        case PrimitiveTypes::Cone:
-            scale = {size.x, size.y, size.x};
-            break;
-        case PrimitiveTypes::Sphere:
-            scale = glm::vec3(size.x);
             break;
         case PrimitiveTypes::Torus:
             ratio = size.x > 0 ? static_cast<int>(std::lround(
                                      std::clamp(size.y / size.x, 0.01f, 0.5f) * 1000.0f))
                                : 250;
-            scale = glm::vec3(size.x);
             break;
         case PrimitiveTypes::Capsule:
             ratio = size.x > 0 ? static_cast<int>(std::lround(
                                      std::clamp(size.y / size.x, 1.0f, 100.0f) * 1000.0f))
                                : 1000;
-            scale = glm::vec3(size.x);
+            break;
+        default:
             break;
     }
 

@@ -53,6 +53,8 @@ public:
     // [kMinSegments, kMaxSegments]. The mesh lives as long as the program.
     // `omit`: flat faces to leave out (kFacesX | ...); such a mesh is open.
     static Shape Build(PrimitiveTypes primitive, glm::vec3 size, int segments, unsigned omit = 0);
+    // The scale Build returns for this size, without looking the mesh up.
+    static glm::vec3 ScaleOf(PrimitiveTypes primitive, glm::vec3 size);
 
     // Fresh meshes of unit size (the cache's makers, exposed for tests).
     static Mesh Box(unsigned omit = 0);

@@ -355,15 +355,13 @@ void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
                 }
                 continue;
             }
-            MeshBuilder::Shape shape = MeshBuilder::Build(*primitive, mesh->size, mesh->segments);
             const glm::mat4 model = glm::scale(
                 glm::translate(c->Object().DrawLocalToWorld(step, fraction), mesh->offset) *
                     glm::mat4_cast(mesh->rotation),
-                shape.scale);
-            if (const unsigned omit =
-                    MeshBuilder::EdgeOnFaces(*primitive, model, orthographicView)) {
-                shape = MeshBuilder::Build(*primitive, mesh->size, mesh->segments, omit);
-            }
+                MeshBuilder::ScaleOf(*primitive, mesh->size));
+            const unsigned omit = MeshBuilder::EdgeOnFaces(*primitive, model, orthographicView);
+            const MeshBuilder::Shape shape =
+                MeshBuilder::Build(*primitive, mesh->size, mesh->segments, omit);
             MeshDraw d{&Upload(*shape.mesh), model, mesh->color, 0.0f, Mirrors(model)};
             (mesh->color.a < 0.999f ? transparent : opaque).push_back(d);
         } else if (auto* sprite = dynamic_cast<const SpriteRenderer*>(c)) {
