@@ -27,7 +27,8 @@ bool ParseSeconds(const std::string& text, double& out) {
 const char* CommandLine::Usage() {
     return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
-           "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n";
+           "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
+           "                [--sound-log FILE]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
@@ -75,7 +76,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
             }
             o.maxSeconds = s;
         } else if (arg == "--store" || arg == "--data" || arg == "--screenshot" ||
-                   arg == "--report" || arg == "--record" || arg == "--replay") {
+                   arg == "--report" || arg == "--record" || arg == "--replay" ||
+                   arg == "--sound-log") {
             if (!value(v)) {
                 return fail(arg + " needs a path");
             }
@@ -84,6 +86,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                          : arg == "--screenshot" ? o.screenshot
                          : arg == "--report"     ? o.report
                          : arg == "--record"     ? o.record
+                         : arg == "--sound-log"  ? o.soundLog
                                                  : o.replay;
             slot = v;
         } else {

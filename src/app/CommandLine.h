@@ -23,6 +23,7 @@ struct CommandLine {
     std::optional<std::string> report;
     std::optional<std::string> record;
     std::optional<std::string> replay;
+    std::optional<std::string> soundLog;
 
     struct Result;
     static Result Parse(const std::vector<std::string>& args);

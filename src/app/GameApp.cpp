@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AudioSession.h"
 #include "app/Bot.h"
 #include "app/DataChecks.h"
 #include "app/GameComponents.h"
@@ -153,10 +154,12 @@ int GameApp::Run() {
     // All data is read and checked before any window opens.
     host::AssetLibrary assets(dataDir);
     std::vector<std::unique_ptr<host::SceneObject>> roots;
+    std::vector<host::SoundParameters> sounds;
     try {
         host::SceneLoader loader(assets);
         roots = loader.LoadAll();
         CheckGameData(assets, roots);
+        sounds = AudioSession::LoadSounds(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -195,6 +198,15 @@ int GameApp::Run() {
         renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
                                   static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
+    }
+
+    // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
+    std::optional<AudioSession> sound;
+    try {
+        sound.emplace(std::move(sounds), window != nullptr, o.soundLog);
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return 1;
     }
 
     std::unique_ptr<host::Store> store = OpenStore(o);
@@ -247,6 +259,7 @@ int GameApp::Run() {
         scene.Input().SetSource(source);
         scene.SetEndOfFrameHook([&] { host::Store::Current().Commit(); });
         scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
+        sound->Attach(&scene);
         scene.AdoptAll(std::move(roots));
 
         const double maxSeconds =
@@ -277,6 +290,8 @@ int GameApp::Run() {
                 if (!window->Pump()) {
                     break;
                 }
+                sound->HandleKeys(window->TakeKeyPresses());
+                sound->SetPaused(window->Suspended());
                 if (window->Suspended()) {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
@@ -338,6 +353,7 @@ int GameApp::Run() {
         report.merges = game::RunStats::merges;
         report.lost = game::RunStats::lost;
         scene.DestroyAll();
+        sound->Attach(nullptr);
         host::Store::Current().Commit();
     }
     report.wallSeconds =
