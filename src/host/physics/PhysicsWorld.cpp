@@ -172,7 +172,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody& rigidbody) {
     _dynamic.erase(it);
     // Colliders that stay enabled without their body become static.
     for (Collider* c : members) {
-        if (c->IsActiveAndEnabled() && !DestroyRequested(c->Object())) {
+        if (c->IsActiveAndEnabled() && !c->_leaving && !DestroyRequested(c->Object())) {
             AddCollider(*c);
         }
     }
@@ -225,7 +225,7 @@ std::vector<Collider*> PhysicsWorld::GatherColliders(const PhysicsBody& body) co
     std::vector<Collider*> found;
     if (!body.rigidbody) {
         for (Collider* c : body.owner->GetComponents<Collider>()) {
-            if (c->IsActiveAndEnabled()) {
+            if (c->IsActiveAndEnabled() && !c->_leaving) {
                 found.push_back(c);
             }
         }
@@ -247,7 +247,7 @@ std::vector<Collider*> PhysicsWorld::GatherColliders(const PhysicsBody& body) co
             return;
         }
         for (Collider* c : o.GetComponents<Collider>()) {
-            if (c->IsActiveAndEnabled()) {
+            if (c->IsActiveAndEnabled() && !c->_leaving) {
                 found.push_back(c);
             }
         }
