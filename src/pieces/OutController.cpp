@@ -41,7 +41,7 @@ void OutController::OnLateUpdate() {
         controller->SetLoseObjectsCount(controller->LoseObjectsCount() - 1);
         controller->SetLifes(controller->Lifes() - 1);
     }
-    ++RunStats::lost;
+    RunStats::CountLost();
     if (SoundController* sound = SoundController::instance.Get()) {
         sound->PlayLost();
     }

@@ -253,7 +253,7 @@ void TransporterController::ThrowObject() {
         if (auto* setter = piece->GetComponentInChildren<ColliderTriggerSetter>()) {
             setter->SetTrigger(true);
         }
-        ++RunStats::throws;
+        RunStats::CountThrow();
         if (SoundController* sound = SoundController::instance.Get()) {
             sound->PlayThrow();
         }

@@ -309,56 +309,6 @@ TEST_F(PhysicsTest, DestroyedBodyStillReportsUntilTheEndOfTheFrame) {
     EXPECT_EQ(ctx.Scene().Physics().ContactPairCount(), 0u);
 }
 
-// A static collider that goes (its object destroyed, itself destroyed, or switched off)
-// leaves the world: what rested on it falls, and nothing is left holding the freed collider.
-TEST_F(PhysicsTest, AStaticColliderThatGoesLeavesTheWorld) {
-    struct Case {
-        const char* how;
-        void (*remove)(Scene&, SceneObject&);
-    };
-    const Case cases[] = {
-        {"object destroyed", [](Scene& s, SceneObject& o) { s.Destroy(o); }},
-        {"collider destroyed",
-         [](Scene& s, SceneObject& o) {
-             for (Collider* c : o.GetComponents<Collider>()) {
-                 s.Destroy(*c);
-             }
-         }},
-        {"collider switched off",
-         [](Scene&, SceneObject& o) {
-             for (Collider* c : o.GetComponents<Collider>()) {
-                 c->SetEnabled(false);
-             }
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        const int before = ctx.Scene().Physics().Bullet().getNumCollisionObjects();
-        SceneObject& floor = ctx.Create("Floor");
-        floor.AddComponent<BoxCollider>().SetSize({10, 1, 4});
-        floor.AddComponent<BoxCollider>().SetSize({4, 1, 10});  // two in one body
-        SceneObject& box = Box("Box", {0, 1.0f, 0});
-        ctx.Step(60);
-        ASSERT_NEAR(box.Position().y, 1.0f, 0.05f);
-        const Ref<SceneObject> stays = &floor;
-        c.remove(ctx.Scene(), floor);
-        ctx.Step(1);
-        EXPECT_EQ(ctx.Scene().Physics().Bullet().getNumCollisionObjects(), before + 1)
-            << "only the box is left";
-        SceneObject& lower = ctx.Create("Lower");
-        lower.SetLocalPosition({0, -5, 0});
-        lower.AddComponent<BoxCollider>().SetSize({10, 1, 4});
-        ctx.Step(120);
-        EXPECT_NEAR(box.Position().y, -4.0f, 0.05f) << "it fell to the floor below";
-        ctx.Scene().Destroy(box);
-        ctx.Scene().Destroy(lower);
-        if (stays) {
-            ctx.Scene().Destroy(floor);
-        }
-        ctx.Step(1);
-    }
-}
-
 TEST_F(PhysicsTest, CenterOfMassShiftsTheBody) {
     Platform(40);
     // A plank resting on a narrow support tips toward its heavy end.

@@ -23,20 +23,16 @@ Collider::Collider(const Collider& other)
     : Component(other), isTrigger(other.isTrigger), center(other.center), _serial(g_nextSerial++) {}
 
 void Collider::OnEnable() {
-    _leaving = false;
     Scene().Physics().AddCollider(*this);
 }
 
 void Collider::OnDisable() {
-    _leaving = true;
     Scene().Physics().RemoveCollider(*this);
 }
 
 void Collider::OnDestroy() {
-    _leaving = true;
-    if (_body) {
-        Scene().Physics().RemoveCollider(*this);
-    }
+    // Disabled colliders are out of the world already; this also covers one that never was.
+    Scene().Physics().RemoveCollider(*this);
 }
 
 void Collider::SetTrigger(bool trigger) {

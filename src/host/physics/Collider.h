@@ -53,10 +53,6 @@ private:
     friend class PhysicsWorld;
     uint64_t _serial;
     PhysicsBody* _body = nullptr;  // set by the world while the collider is part of a body
-    // Between its disable (or destroy) and its next enable. A collider being destroyed still
-    // counts as active and enabled until the frame ends, so rebuilding its body must not
-    // take it back in.
-    bool _leaving = false;
 };
 
 class BoxCollider : public Collider {
