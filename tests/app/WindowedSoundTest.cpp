@@ -1,9 +1,9 @@
 // The sound of the real windowed program, measured: on a private X server with SDL's disk
 // audio driver (which writes the mixed output to a file instead of a device), the automatic
-// player plays a level whose target the first merge reaches. The sound log says which sound
-// started at which output sample; the file must sound at each of them, at its level, and be
-// silent everywhere else, without clipping. A second start with the sound off stays silent.
-// It runs in real time (about 20 seconds).
+// player plays a level whose target the first merge reaches, and goes on to the next. The sound log
+// says which sound started at which output sample; the file must sound at each of them, at its
+// level, and be silent everywhere else, without clipping. A second start with the sound off stays
+// silent. It runs in real time (about 20 seconds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,26 +85,37 @@ protected:
 TEST_F(WindowedSoundTest, APlayedLevelIsHeardAtTheLoggedSamplesAndNowhereElse) {
     // A damaged settings file: one warning, and the sound is on.
     test_support::WriteText(Path("config/heapfall/settings.json"), "{\"soundOn\": tr");
-    ASSERT_EQ(Play("on", "40"), 0) << ReadText(Path("on-err.txt"));
+    ASSERT_EQ(Play("on", "14"), 0) << ReadText(Path("on-err.txt"));
     EXPECT_NE(ReadText(Path("on-err.txt")).find("settings.json is damaged"), std::string::npos);
 
     const auto report = nlohmann::json::parse(ReadText(Path("on.json")));
-    ASSERT_TRUE(report.value("completed", false)) << report.dump();
     const auto log = ReadLog(Path("on.jsonl"));
     const auto samples = ReadSamples(Path("on.raw"));
     ASSERT_FALSE(log.empty());
     ASSERT_FALSE(samples.empty());
 
-    // The expected sequence: a throw first, one per throw, the merge, and the level's end last.
-    std::map<std::string, int> counts;
+    // The expected sequence: a throw first, one per throw, the merge, and the level's end
+    // after them (the player then goes on to level 2, whose sounds follow).
+    ASSERT_TRUE(report.contains("levels") && !report["levels"].empty()) << report.dump();
+    const auto& first = report["levels"][0];
+    ASSERT_TRUE(first.value("completed", false)) << report.dump();
+    std::map<std::string, int> counts, total;
+    bool ended = false;
     for (const auto& e : log) {
-        ++counts[e["sound"].get<std::string>()];
+        const std::string sound = e["sound"];
+        ++total[sound];
+        if (!ended) {
+            ++counts[sound];
+            ended = sound == "LevelEnd";
+        }
     }
     EXPECT_EQ(log.front()["sound"], "Throw");
-    EXPECT_EQ(counts["Throw"], report.value("throws", -1));
-    EXPECT_EQ(counts["Merge"], report.value("merges", -1));
+    ASSERT_TRUE(ended) << "no level end was heard";
+    EXPECT_EQ(counts["Throw"], first.value("throws", -1));
+    EXPECT_EQ(counts["Merge"], first.value("merges", -1));
     EXPECT_GE(counts["Land"], 1);
-    EXPECT_EQ(log.back()["sound"], "LevelEnd");
+    EXPECT_EQ(total["Throw"], report.value("throws", -1));
+    EXPECT_EQ(total["LevelEnd"], 1);
 
     // Where each sound may sound: from its start to its end, plus the start's slack.
     const auto n = static_cast<int64_t>(samples.size());
