@@ -46,9 +46,10 @@ AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, bool windo
         }
     }
     if (!_audio) {
-        // Plays nothing, but keeps voices on the scene's clock as a mixer would.
+        // Plays nothing, but keeps voices on the scene's clock as a mixer would; the sounds
+        // are only logged, not kept, however long the run.
         _audio = std::make_unique<host::RecordingAudio>(
-            [this] { return _scene ? _scene->Time().unscaledTime : 0.0; });
+            [this] { return _scene ? _scene->Time().unscaledTime : 0.0; }, false);
     }
     _audio->Load(std::move(sounds));
     if (_log.is_open()) {

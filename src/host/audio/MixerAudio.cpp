@@ -28,7 +28,8 @@ std::unique_ptr<MixerAudio> MixerAudio::Open(std::string* error) {
     // No changes allowed: SDL converts to what the device wants, so the samples are ours.
     if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 1, kBufferFrames, nullptr, 0) != 0) {
         *error = std::string("cannot open the audio output: ") + Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // The audio system stays up: quitting it waits for SDL's device-watching thread,
+        // which wakes only every 100 ms, and that wait would hold up the first frame.
         return nullptr;
     }
     Mix_AllocateChannels(kChannels);

@@ -6,7 +6,9 @@ namespace host {
 
 void RecordingAudio::StartVoice(const SoundStart& start, const SoundParameters*) {
     _voices[static_cast<size_t>(start.channel)] = {Now() + start.seconds, start.gain};
-    _played.push_back(start);
+    if (_keep) {
+        _played.push_back(start);
+    }
 }
 
 void RecordingAudio::SetVoiceGain(int channel, float gain) {

@@ -9,11 +9,13 @@
 namespace host {
 
 // Audio with no device: it keeps every sound that starts, for tests and headless runs to
-// read. A voice plays for its sound's length on the clock it is given (seconds of real time;
-// a scene's Time().unscaledTime), so voice limits and ducking behave as with a mixer.
+// read (unless told not to keep them, for a long run that only logs them). A voice plays for
+// its sound's length on the clock it is given (seconds of real time; a scene's
+// Time().unscaledTime), so voice limits and ducking behave as with a mixer.
 class RecordingAudio final : public Audio {
 public:
-    explicit RecordingAudio(std::function<double()> clock = {}) : _clock(std::move(clock)) {}
+    explicit RecordingAudio(std::function<double()> clock = {}, bool keep = true)
+        : _clock(std::move(clock)), _keep(keep) {}
     void SetClock(std::function<double()> clock) { _clock = std::move(clock); }
 
     // Every sound started, in order.
@@ -39,6 +41,7 @@ private:
         float gain = 0;
     };
     std::function<double()> _clock;
+    bool _keep;
     std::array<Voice, kChannels> _voices{};
     std::vector<SoundStart> _played;
     double _pausedAt = -1;
