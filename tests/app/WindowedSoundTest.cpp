@@ -1,9 +1,9 @@
 // The sound of the real windowed program, measured: on a private X server with SDL's disk
-// audio driver (which writes the mixed output to a file instead of a device), the automatic
-// player plays a level whose target the first merge reaches, and goes on to the next. The sound log
-// says which sound started at which output sample; the file must sound at each of them, at its
-// level, and be silent everywhere else, without clipping. A second start with the sound off stays
-// silent. It runs in real time (about 20 seconds).
+// audio driver (which writes the mixed output to a file instead of a device), a level played
+// by the automatic player headless is replayed in the window (the same game, frame by frame,
+// at the display's pace). It must start the same sounds as the headless run, and the output
+// file must sound at each logged sample, at its level, and be silent everywhere else, without
+// clipping. A start with the sound off stays silent. It runs in real time (about 20 seconds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,19 +63,20 @@ protected:
     }
 
     // The windowed program with its settings in our folder and its sound going to a file.
-    int Play(const std::string& name, const std::string& seconds) {
+    int Windowed(const std::string& name, std::vector<std::string> args) {
         std::vector<std::string> env = WindowedEnvironmentFor(_x.display);
         env.push_back("SDL_AUDIODRIVER=disk");
         env.push_back("SDL_DISKAUDIOFILE=" + Path(name + ".raw").string());
         env.push_back("XDG_CONFIG_HOME=" + Path("config").string());
-        Child game({{HEAPFALL_BINARY, "--bot", "--level", "1", "--data", Path("data").string(),
-                     "--store", ":memory:", "--max-seconds", seconds, "--report",
-                     Path(name + ".json").string(), "--sound-log", Path(name + ".jsonl").string()},
-                    env,
-                    "/dev/null",
-                    Path(name + "-err.txt")});
-        const auto code = game.Wait(120s);
-        return code.value_or(-100);
+        args.insert(args.begin(), HEAPFALL_BINARY);
+        for (const char* arg : {"--data", "--report", "--sound-log"}) {
+            args.push_back(arg);
+        }
+        args.insert(args.end() - 2, Path("data").string());
+        args.insert(args.end() - 1, Path(name + ".json").string());
+        args.push_back(Path(name + ".jsonl").string());
+        Child game({args, env, "/dev/null", Path(name + "-err.txt")});
+        return game.Wait(120s).value_or(-100);
     }
 
     XServer _x;
@@ -83,39 +84,49 @@ protected:
 };
 
 TEST_F(WindowedSoundTest, APlayedLevelIsHeardAtTheLoggedSamplesAndNowhereElse) {
+    // The level played headless; with seed 1 the first merge comes after five throws.
+    const auto headless =
+        Run({"--headless", "--bot", "--level", "1", "--data", Path("data").string(), "--record",
+             Path("run.rec").string(), "--report", Path("h.json").string(), "--sound-log",
+             Path("h.jsonl").string()});
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    const auto report = nlohmann::json::parse(ReadText(Path("h.json")));
+    ASSERT_TRUE(report.value("completed", false)) << report.dump();
+
     // A damaged settings file: one warning, and the sound is on.
     test_support::WriteText(Path("config/heapfall/settings.json"), "{\"soundOn\": tr");
-    ASSERT_EQ(Play("on", "14"), 0) << ReadText(Path("on-err.txt"));
+    ASSERT_EQ(Windowed("on", {"--replay", Path("run.rec").string()}), 0)
+        << ReadText(Path("on-err.txt"));
     EXPECT_NE(ReadText(Path("on-err.txt")).find("settings.json is damaged"), std::string::npos);
 
-    const auto report = nlohmann::json::parse(ReadText(Path("on.json")));
+    const auto expected = ReadLog(Path("h.jsonl"));
     const auto log = ReadLog(Path("on.jsonl"));
     const auto samples = ReadSamples(Path("on.raw"));
-    ASSERT_FALSE(log.empty());
     ASSERT_FALSE(samples.empty());
 
-    // The expected sequence: a throw first, one per throw, the merge, and the level's end
-    // after them (the player then goes on to level 2, whose sounds follow).
-    ASSERT_TRUE(report.contains("levels") && !report["levels"].empty()) << report.dump();
-    const auto& first = report["levels"][0];
-    ASSERT_TRUE(first.value("completed", false)) << report.dump();
-    std::map<std::string, int> counts, total;
-    bool ended = false;
-    for (const auto& e : log) {
-        const std::string sound = e["sound"];
-        ++total[sound];
-        if (!ended) {
-            ++counts[sound];
-            ended = sound == "LevelEnd";
+    // The expected sequence: the headless run's, a throw first, one per throw, the merge,
+    // and the level's end.
+    ASSERT_EQ(log.size(), expected.size());
+    for (size_t i = 0; i < log.size(); ++i) {
+        for (const char* key : {"frame", "sound", "volume", "pitch"}) {
+            EXPECT_EQ(log[i][key], expected[i][key]) << "sound " << i << ": " << key;
         }
     }
+    std::map<std::string, int> counts;
+    for (const auto& e : log) {
+        ++counts[e["sound"].get<std::string>()];
+    }
     EXPECT_EQ(log.front()["sound"], "Throw");
-    ASSERT_TRUE(ended) << "no level end was heard";
-    EXPECT_EQ(counts["Throw"], first.value("throws", -1));
-    EXPECT_EQ(counts["Merge"], first.value("merges", -1));
+    EXPECT_EQ(counts["Throw"], report.value("throws", -1));
+    EXPECT_EQ(counts["Merge"], report.value("merges", -1));
     EXPECT_GE(counts["Land"], 1);
-    EXPECT_EQ(total["Throw"], report.value("throws", -1));
-    EXPECT_EQ(total["LevelEnd"], 1);
+    EXPECT_EQ(counts["LevelEnd"], 1);
+    // After the end only what still falls is heard.
+    bool ended = false;
+    for (const auto& e : log) {
+        EXPECT_TRUE(!ended || e["sound"] == "Land") << e.dump();
+        ended = ended || e["sound"] == "LevelEnd";
+    }
 
     // Where each sound may sound: from its start to its end, plus the start's slack.
     const auto n = static_cast<int64_t>(samples.size());
@@ -171,7 +182,8 @@ TEST_F(WindowedSoundTest, APlayedLevelIsHeardAtTheLoggedSamplesAndNowhereElse) {
 
 TEST_F(WindowedSoundTest, WithTheSoundOffInTheSettingsNothingIsHeard) {
     test_support::WriteText(Path("config/heapfall/settings.json"), R"({"soundOn": false})");
-    ASSERT_EQ(Play("off", "4"), 0) << ReadText(Path("off-err.txt"));
+    ASSERT_EQ(Windowed("off", {"--bot", "--level", "1", "--max-seconds", "4"}), 0)
+        << ReadText(Path("off-err.txt"));
     const auto report = nlohmann::json::parse(ReadText(Path("off.json")));
     EXPECT_GE(report.value("throws", 0), 1) << "the bot threw; only the sound was off";
     EXPECT_EQ(ReadText(Path("off.jsonl")), "");

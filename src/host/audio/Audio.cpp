@@ -12,7 +12,7 @@ namespace {
 class SilentAudio final : public Audio {
 protected:
     void OnLoad(const std::vector<SoundParameters>&) override {}
-    void StartVoice(const SoundStart&, const SoundParameters*) override {}
+    void StartVoice(SoundStart&, const SoundParameters*) override {}
     void SetVoiceGain(int, float) override {}
     void StopVoice(int) override {}
     bool VoicePlaying(int) const override { return false; }
@@ -76,7 +76,7 @@ void Audio::Play(std::string_view sound, float volume, float pitch) {
     Voice& voice = _voices[static_cast<size_t>(channel)];
     voice = {std::string(sound), peak, gain, ++_started, true};
     const double seconds = parameters ? parameters->Length() / pitch : 0.0;
-    const SoundStart start{voice.sound, volume, pitch, gain, channel, seconds, FramesMixed()};
+    SoundStart start{voice.sound, volume, pitch, gain, channel, seconds, FramesMixed()};
     StartVoice(start, parameters);
     if (_listener) {
         _listener(start);

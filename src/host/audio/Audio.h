@@ -72,8 +72,9 @@ public:
 
 protected:
     virtual void OnLoad(const std::vector<SoundParameters>& sounds) = 0;
-    // `sound` is null for a name the bank does not hold.
-    virtual void StartVoice(const SoundStart& start, const SoundParameters* sound) = 0;
+    // `sound` is null for a name the bank does not hold. An output may set `start.frame`
+    // closer to the moment the sound goes in.
+    virtual void StartVoice(SoundStart& start, const SoundParameters* sound) = 0;
     virtual void SetVoiceGain(int channel, float gain) = 0;
     virtual void StopVoice(int channel) = 0;
     virtual bool VoicePlaying(int channel) const = 0;

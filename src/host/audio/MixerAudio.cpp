@@ -100,13 +100,15 @@ Mix_Chunk* MixerAudio::ChunkFor(const std::string& sound, float pitch) {
     return variant.chunk.get();
 }
 
-void MixerAudio::StartVoice(const SoundStart& start, const SoundParameters* sound) {
+void MixerAudio::StartVoice(SoundStart& start, const SoundParameters* sound) {
+    // Making the chunk may wait for the bank; the sound goes in only after that.
     Mix_Chunk* chunk = sound ? ChunkFor(sound->name, start.pitch) : nullptr;
     if (!chunk) {
         DebugLog("no sound \"" + start.sound + "\" to play");
         return;
     }
     Mix_Volume(start.channel, Level(start.gain));
+    start.frame = FramesMixed();
     if (Mix_PlayChannel(start.channel, chunk, 0) < 0) {
         DebugLog(std::string("cannot play a sound: ") + Mix_GetError());
     }

@@ -40,7 +40,7 @@ public:
 
 protected:
     void OnLoad(const std::vector<SoundParameters>& sounds) override;
-    void StartVoice(const SoundStart& start, const SoundParameters* sound) override;
+    void StartVoice(SoundStart& start, const SoundParameters* sound) override;
     void SetVoiceGain(int channel, float gain) override;
     void StopVoice(int channel) override;
     bool VoicePlaying(int channel) const override;

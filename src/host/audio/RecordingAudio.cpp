@@ -4,7 +4,7 @@
 
 namespace host {
 
-void RecordingAudio::StartVoice(const SoundStart& start, const SoundParameters*) {
+void RecordingAudio::StartVoice(SoundStart& start, const SoundParameters*) {
     _voices[static_cast<size_t>(start.channel)] = {Now() + start.seconds, start.gain};
     if (_keep) {
         _played.push_back(start);

@@ -26,7 +26,7 @@ public:
 
 protected:
     void OnLoad(const std::vector<SoundParameters>&) override {}
-    void StartVoice(const SoundStart& start, const SoundParameters* sound) override;
+    void StartVoice(SoundStart& start, const SoundParameters* sound) override;
     void SetVoiceGain(int channel, float gain) override;
     void StopVoice(int channel) override;
     bool VoicePlaying(int channel) const override;
