@@ -19,8 +19,9 @@ void SoundController::Describe(host::TypeBuilder<SoundController>& t) {
 }
 
 const std::vector<std::string_view>& SoundController::SoundNames() {
-    static const std::vector<std::string_view> names{kThrow, kLand,     kMerge,
-                                                     kLost,  kLevelEnd, kGameOver};
+    static const std::vector<std::string_view> names{kThrow,    kLand,   kMerge, kLost,  kLevelEnd,
+                                                     kGameOver, kSaw,    kBoom,  kSplat, kRocket,
+                                                     kPrize,    kButton, kLocked};
     return names;
 }
 
@@ -90,6 +91,34 @@ void SoundController::PlayLevelEnd() {
 
 void SoundController::PlayGameOver() {
     host::Audio::Current().Play(kGameOver);
+}
+
+void SoundController::PlaySaw() {
+    host::Audio::Current().Play(kSaw);
+}
+
+void SoundController::PlayBoom() {
+    host::Audio::Current().Play(kBoom);
+}
+
+void SoundController::PlaySplat() {
+    host::Audio::Current().Play(kSplat);
+}
+
+void SoundController::PlayRocket() {
+    host::Audio::Current().Play(kRocket);
+}
+
+void SoundController::PlayPrize() {
+    host::Audio::Current().Play(kPrize);
+}
+
+void SoundController::PlayButton() {
+    host::Audio::Current().Play(kButton);
+}
+
+void SoundController::PlayLocked() {
+    host::Audio::Current().Play(kLocked);
 }
 
 }  // namespace game

@@ -27,6 +27,13 @@ public:
     static constexpr std::string_view kLost = "Lost";
     static constexpr std::string_view kLevelEnd = "LevelEnd";
     static constexpr std::string_view kGameOver = "GameOver";
+    static constexpr std::string_view kSaw = "Saw";
+    static constexpr std::string_view kBoom = "Boom";
+    static constexpr std::string_view kSplat = "Splat";
+    static constexpr std::string_view kRocket = "Rocket";
+    static constexpr std::string_view kPrize = "Prize";
+    static constexpr std::string_view kButton = "Button";
+    static constexpr std::string_view kLocked = "Locked";
     static const std::vector<std::string_view>& SoundNames();
 
     // The settings key: true while sound is on.
@@ -52,6 +59,13 @@ public:
     void PlayLost();
     void PlayLevelEnd();
     void PlayGameOver();
+    void PlaySaw();
+    void PlayBoom();
+    void PlaySplat();
+    void PlayRocket();
+    void PlayPrize();
+    void PlayButton();
+    void PlayLocked();
 
     bool SoundOn() const;
     void SetSoundOn(bool on);
