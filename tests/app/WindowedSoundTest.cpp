@@ -65,6 +65,10 @@ protected:
     // The windowed program with its settings in our folder and its sound going to a file.
     int Windowed(const std::string& name, std::vector<std::string> args) {
         std::vector<std::string> env = WindowedEnvironmentFor(_x.display);
+        std::erase_if(env, [](const std::string& e) {
+            return e.starts_with("SDL_AUDIODRIVER=") || e.starts_with("SDL_DISKAUDIOFILE=") ||
+                   e.starts_with("XDG_CONFIG_HOME=");
+        });
         env.push_back("SDL_AUDIODRIVER=disk");
         env.push_back("SDL_DISKAUDIOFILE=" + Path(name + ".raw").string());
         env.push_back("XDG_CONFIG_HOME=" + Path("config").string());
