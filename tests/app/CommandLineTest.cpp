@@ -16,7 +16,8 @@ namespace {
 // Every field at once, so a good case also fails when a stray field is set.
 auto Fields(const CommandLine& o) {
     return std::tie(o.headless, o.bot, o.debugLines, o.help, o.level, o.seed, o.seedGiven,
-                    o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record, o.replay);
+                    o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record, o.replay,
+                    o.analyticsUrl, o.analyticsDb);
 }
 
 std::string Join(const std::vector<std::string>& args) {

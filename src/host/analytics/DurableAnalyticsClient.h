@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "host/analytics/AnalyticsClient.h"
+#include "host/analytics/AnalyticsEvent.h"
+#include "host/analytics/AnalyticsQueue.h"
+#include "host/analytics/AnalyticsRecord.h"
+#include "host/analytics/Backoff.h"
+#include "host/analytics/CurlLogSender.h"
+
+namespace host {
+
+// The analytics client of the program. A report becomes a record (a unique id, the UTC time,
+// the session, the game version, the event and its arguments) and is handed to a thread of the
+// client's own, so the game thread never waits for a disk or a network. That thread writes it
+// to the queue at once and, when a collector is configured, sends the queue oldest first in
+// batches as OTLP/HTTP JSON log records:
+// - a 2xx answer deletes the batch; a broken transfer, 429, 5xx or no answer keeps it and
+//   tries again after an exponential backoff with jitter (or the answer's Retry-After);
+// - a batch refused with another 4xx is halved until the record it refuses is alone; that
+//   record is given up once the collector has taken others, so a collector that refuses
+//   everything (a wrong path, no access) loses nothing and is asked again later;
+// - a record leaves the queue only after the collector accepted it, so a kill mid-send sends it
+//   twice at worst, and its id lets a collector drop the second copy.
+class DurableAnalyticsClient final : public AnalyticsClient {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    struct Options {
+        std::string queuePath = ":memory:";
+        std::string endpoint;  // from CurlLogSender::LogsUrl; empty: nothing leaves the machine
+        std::string gameVersion;
+        size_t capacity = AnalyticsQueue::kDefaultCapacity;
+        size_t batchSize = 100;
+        std::chrono::milliseconds firstRetry{2000};
+        std::chrono::milliseconds maxRetry{std::chrono::minutes(5)};
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds sendTimeout{15000};
+        std::chrono::milliseconds quitWait{1000};
+    };
+
+    struct Stats {
+        uint64_t reported = 0;   // reports the game made
+        uint64_t queued = 0;     // of them, written to the queue
+        uint64_t posts = 0;      // batches posted, whatever the answer
+        uint64_t delivered = 0;  // records a collector accepted
+        uint64_t failures = 0;   // posts that will be tried again
+        uint64_t givenUp = 0;    // records a collector refused alone while it took others
+        size_t waiting = 0;      // records in the queue
+    };
+
+    // Opens the queue at options.queuePath; a damaged file is set aside, and one that cannot be
+    // used at all gives way to a queue in memory. `*warning` gets one line for the player when
+    // either happens, and is cleared otherwise.
+    static std::unique_ptr<DurableAnalyticsClient> Open(Options options, std::string* warning);
+
+    DurableAnalyticsClient(PassKey, Options options, std::unique_ptr<AnalyticsQueue> queue);
+    // Writes what is still in hand to the queue and waits at most options.quitWait for a send
+    // in flight; what it cuts off stays queued for the next run.
+    ~DurableAnalyticsClient() override;
+    DurableAnalyticsClient(const DurableAnalyticsClient&) = delete;
+    DurableAnalyticsClient& operator=(const DurableAnalyticsClient&) = delete;
+
+    void GameStarted(std::string_view level) override;
+    void GameFinished(std::string_view level, bool completed, float score) override;
+
+    Stats GetStats() const;
+    // Waits until `done` holds for the stats, or `timeout` has passed; says whether it held.
+    bool WaitFor(const std::function<bool(const Stats&)>& done, std::chrono::milliseconds timeout);
+
+    const std::string& SessionId() const { return _sessionId; }
+    const std::string& InstallId() const { return _installId; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Report(AnalyticsEvent event);
+    void Run();
+    void WriteIncoming(std::unique_lock<std::mutex>& lock);
+    void DeliverBatch();
+    bool Aborting() const;
+
+    const Options _options;
+    const std::unique_ptr<AnalyticsQueue> _queue;  // the delivery thread's alone once it runs
+    const std::unique_ptr<CurlLogSender> _sender;  // null without an endpoint
+    const std::string _sessionId;
+    const std::string _installId;
+
+    // The delivery thread's own state.
+    size_t _batchLimit;
+    Backoff _backoff;
+    std::mt19937_64 _jitter;
+    std::vector<int64_t> _refusedAlone;
+    Clock::time_point _sendAt{};
+    Clock::time_point _writeAt{};
+    bool _warnedRefused = false;
+    bool _warnedWrite = false;
+
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;     // the delivery thread waits on it
+    std::condition_variable _changed;  // WaitFor waits on it
+    std::deque<AnalyticsRecord> _incoming;
+    int64_t _droppedIncoming = 0;
+    bool _poked = false;
+    Stats _stats;
+    std::atomic<bool> _stopping{false};
+    std::atomic<Clock::rep> _quitDeadline{0};
+    std::thread _thread;  // last, so it starts after everything it uses
+};
+
+}  // namespace host
