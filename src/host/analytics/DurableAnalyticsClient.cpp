@@ -53,9 +53,9 @@ std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options opt
 DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
                                                std::unique_ptr<AnalyticsQueue> queue)
     : _options(std::move(options)),
-      _queue(std::move(queue)),
       _sender(MakeSender(_options)),
       _sessionId(RandomId()),
+      _queue(std::move(queue)),
       _installId(_queue->InstallId()),
       _batchLimit(std::max<size_t>(_options.batchSize, 1)),
       _backoff(_options.firstRetry, _options.maxRetry),
@@ -63,7 +63,10 @@ DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
     // Off the game thread, a write may wait out another process's lock.
     _queue->SetBusyTimeout(sqlite::kBusyTimeoutAtOpenAndCloseMs);
     _stats.waiting = _queue->Count();
-    _thread = std::thread([this] { Run(); });
+    _writer = std::thread([this] { RunWriter(); });
+    if (_sender != nullptr) {
+        _sending = std::thread([this] { RunSender(); });
+    }
 }
 
 DurableAnalyticsClient::~DurableAnalyticsClient() {
@@ -72,11 +75,12 @@ DurableAnalyticsClient::~DurableAnalyticsClient() {
         _quitDeadline.store((Clock::now() + _options.quitWait).time_since_epoch().count());
         _stopping.store(true);
     }
-    _wake.notify_all();
-    if (_sender) {
-        _sender->Wake();
+    _writerWake.notify_all();
+    _senderWake.notify_all();
+    _writer.join();
+    if (_sending.joinable()) {
+        _sending.join();
     }
-    _thread.join();
 }
 
 void DurableAnalyticsClient::GameStarted(std::string_view level) {
@@ -103,10 +107,10 @@ void DurableAnalyticsClient::Report(AnalyticsEvent event) {
             ++_droppedIncoming;
         }
         _incoming.push_back(std::move(record));
-        _poked = true;
+        _writerPoked = true;
         ++_stats.reported;
     }
-    _wake.notify_one();
+    _writerWake.notify_one();
 }
 
 DurableAnalyticsClient::Stats DurableAnalyticsClient::GetStats() const {
@@ -124,53 +128,53 @@ bool DurableAnalyticsClient::Aborting() const {
     return _stopping.load() && Clock::now().time_since_epoch().count() >= _quitDeadline.load();
 }
 
-// At quit it writes what is in hand (one try) and goes on sending what is due until the quit
-// deadline, so a run that ends just after a report still delivers it.
-void DurableAnalyticsClient::Run() {
+DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
+    std::optional<std::chrono::seconds> retryAfter) {
+    auto wait = _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
+    // A Retry-After is honoured up to the longest wait, and never brings a try forward.
+    if (retryAfter) {
+        wait = std::max<std::chrono::milliseconds>(
+            wait, std::min<std::chrono::milliseconds>(*retryAfter, _options.maxRetry));
+    }
+    return Clock::now() + wait;
+}
+
+// Writes what the game hands over as soon as it comes; at quit it makes one last try.
+void DurableAnalyticsClient::RunWriter() {
     std::unique_lock lock(_mutex);
-    bool wroteAtQuit = false;
+    Clock::time_point retryAt{};
     for (;;) {
-        _poked = false;
+        _writerPoked = false;
         const bool stopping = _stopping.load();
-        if (!_incoming.empty() && (Clock::now() >= _writeAt || (stopping && !wroteAtQuit))) {
-            wroteAtQuit = stopping;
-            WriteIncoming(lock);
-            continue;
+        if (!_incoming.empty() && (stopping || Clock::now() >= retryAt)) {
+            if (!WriteIncoming(lock)) {
+                retryAt = Clock::now() + kWriteRetry;
+            }
+            if (!stopping) {
+                continue;
+            }
         }
-        const bool due = _sender != nullptr && _queue->Count() > 0 && Clock::now() >= _sendAt;
-        if (stopping && (!due || Aborting())) {
+        if (stopping) {
             break;
         }
-        if (due) {
-            lock.unlock();
-            DeliverBatch();
-            lock.lock();
-            _stats.waiting = _queue->Count();
-            _changed.notify_all();
-            continue;
-        }
-        auto until = Clock::time_point::max();
-        if (_sender != nullptr && _queue->Count() > 0) {
-            until = std::min(until, _sendAt);
-        }
-        if (!_incoming.empty()) {
-            until = std::min(until, _writeAt);
-        }
-        auto woken = [this] { return _poked || _stopping.load(); };
-        if (until == Clock::time_point::max()) {
-            _wake.wait(lock, woken);
+        auto woken = [this] { return _writerPoked || _stopping.load(); };
+        if (_incoming.empty()) {
+            _writerWake.wait(lock, woken);
         } else {
-            _wake.wait_until(lock, until, woken);
+            _writerWake.wait_until(lock, retryAt, woken);
         }
     }
     if (!_incoming.empty()) {
         WarnLog("heapfall: could not keep " + std::to_string(_incoming.size()) +
                 " analytics records in " + _queue->path());
     }
+    _writerDone = true;
+    _senderWake.notify_all();
+    _changed.notify_all();
 }
 
-// Called with the lock held; releases it while writing.
-void DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
+// Called with the lock held; releases it while writing. Returns whether everything was written.
+bool DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
     std::vector<AnalyticsRecord> batch(std::make_move_iterator(_incoming.begin()),
                                        std::make_move_iterator(_incoming.end()));
     _incoming.clear();
@@ -178,13 +182,18 @@ void DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
 
     size_t written = 0;
+    size_t waiting = 0;
     AnalyticsQueue::PushResult result = AnalyticsQueue::PushResult::kQueued;
-    for (AnalyticsRecord& record : batch) {
-        result = _queue->Push(record, written == 0 ? dropped : 0);
-        if (result != AnalyticsQueue::PushResult::kQueued) {
-            break;
+    {
+        std::lock_guard queueLock(_queueMutex);
+        for (AnalyticsRecord& record : batch) {
+            result = _queue->Push(record, written == 0 ? dropped : 0);
+            if (result != AnalyticsQueue::PushResult::kQueued) {
+                break;
+            }
+            ++written;
         }
-        ++written;
+        waiting = _queue->Count();
     }
     if (written < batch.size() && result == AnalyticsQueue::PushResult::kFailed && !_warnedWrite) {
         _warnedWrite = true;
@@ -198,19 +207,52 @@ void DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
         if (written == 0) {
             _droppedIncoming += dropped;
         }
-        _writeAt = Clock::now() + kWriteRetry;
     }
     _stats.queued += written;
-    _stats.waiting = _queue->Count();
+    _stats.waiting = waiting;
+    _senderPoked = true;
+    _senderWake.notify_one();
     _changed.notify_all();
+    return written == batch.size();
+}
+
+// Sends what is due; at quit it goes on until the quit deadline, once the writer is done, so a
+// run that ends just after a report still delivers it.
+void DurableAnalyticsClient::RunSender() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _senderPoked = false;
+        const bool stopping = _stopping.load();
+        const bool due = _stats.waiting > 0 && Clock::now() >= _sendAt;
+        if (stopping && _writerDone && (!due || Aborting())) {
+            break;
+        }
+        if (due && !Aborting()) {
+            lock.unlock();
+            DeliverBatch();
+            lock.lock();
+            _changed.notify_all();
+            continue;
+        }
+        auto woken = [this] { return _senderPoked || _writerDone; };
+        if (_stats.waiting > 0 && !stopping) {
+            _senderWake.wait_until(lock, _sendAt, woken);
+        } else {
+            _senderWake.wait(lock, woken);
+        }
+    }
 }
 
 void DurableAnalyticsClient::DeliverBatch() {
-    const std::vector<AnalyticsRecord> batch = _queue->Oldest(_batchLimit, _refusedAlone);
+    std::vector<AnalyticsRecord> batch;
+    {
+        std::lock_guard queueLock(_queueMutex);
+        batch = _queue->Oldest(_batchLimit, _refusedAlone);
+    }
     if (batch.empty()) {
         // Everything left was refused alone: the records may be fine and the collector not.
         _refusedAlone.clear();
-        _sendAt = Clock::now() + _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
+        _sendAt = NextTry();
         return;
     }
     const CurlLogSender::Result result = _sender->Post(
@@ -219,6 +261,7 @@ void DurableAnalyticsClient::DeliverBatch() {
     uint64_t delivered = 0;
     uint64_t givenUp = 0;
     bool failed = false;
+    std::optional<size_t> waiting;
     switch (result.kind) {
         case CurlLogSender::Result::Kind::kAccepted: {
             std::vector<int64_t> done;
@@ -227,7 +270,11 @@ void DurableAnalyticsClient::DeliverBatch() {
             }
             // The collector took these, so the ones it refused alone were at fault.
             done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
-            _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+            {
+                std::lock_guard queueLock(_queueMutex);
+                _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+                waiting = _queue->Count();
+            }
             delivered = batch.size();
             givenUp = _refusedAlone.size();
             if (givenUp > 0 || result.rejectedRecords > 0) {
@@ -256,22 +303,13 @@ void DurableAnalyticsClient::DeliverBatch() {
                 _refusedAlone.clear();
                 _batchLimit = std::max<size_t>(_options.batchSize, 1);
                 failed = true;
-                _sendAt =
-                    Clock::now() + _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
+                _sendAt = NextTry();
             }
             break;
-        case CurlLogSender::Result::Kind::kRetry: {
+        case CurlLogSender::Result::Kind::kRetry:
             failed = true;
-            const auto backoff = _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
-            // A Retry-After is honoured up to the longest wait, never to come back sooner.
-            const auto wait = result.retryAfter
-                                  ? std::max<std::chrono::milliseconds>(
-                                        backoff, std::min<std::chrono::milliseconds>(
-                                                     *result.retryAfter, _options.maxRetry))
-                                  : backoff;
-            _sendAt = Clock::now() + wait;
+            _sendAt = NextTry(result.retryAfter);
             break;
-        }
         case CurlLogSender::Result::Kind::kAborted:
             return;
     }
@@ -280,6 +318,9 @@ void DurableAnalyticsClient::DeliverBatch() {
     _stats.delivered += delivered;
     _stats.givenUp += givenUp;
     _stats.failures += failed ? 1 : 0;
+    if (waiting) {
+        _stats.waiting = *waiting;
+    }
 }
 
 }  // namespace host

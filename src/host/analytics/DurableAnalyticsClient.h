@@ -8,10 +8,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "host/analytics/AnalyticsClient.h"
 #include "host/analytics/AnalyticsEvent.h"
@@ -23,10 +25,10 @@
 namespace host {
 
 // The analytics client of the program. A report becomes a record (a unique id, the UTC time,
-// the session, the game version, the event and its arguments) and is handed to a thread of the
-// client's own, so the game thread never waits for a disk or a network. That thread writes it
-// to the queue at once and, when a collector is configured, sends the queue oldest first in
-// batches as OTLP/HTTP JSON log records:
+// the session, the game version, the event and its arguments) and is handed to a writing thread
+// of the client's own, so the game thread never waits for a disk or a network. That thread
+// writes it to the queue at once, whatever a send is doing; when a collector is configured a
+// sending thread sends the queue oldest first in batches as OTLP/HTTP JSON log records:
 // - a 2xx answer deletes the batch; a broken transfer, 429, 5xx or no answer keeps it and
 //   tries again after an exponential backoff with jitter (or the answer's Retry-After);
 // - a batch refused with another 4xx is halved until the record it refuses is alone; that
@@ -89,37 +91,44 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Report(AnalyticsEvent event);
-    void Run();
-    void WriteIncoming(std::unique_lock<std::mutex>& lock);
+    void RunWriter();
+    void RunSender();
+    bool WriteIncoming(std::unique_lock<std::mutex>& lock);
     void DeliverBatch();
     bool Aborting() const;
+    Clock::time_point NextTry(std::optional<std::chrono::seconds> retryAfter = std::nullopt);
 
     const Options _options;
-    const std::unique_ptr<AnalyticsQueue> _queue;  // the delivery thread's alone once it runs
     const std::unique_ptr<CurlLogSender> _sender;  // null without an endpoint
     const std::string _sessionId;
-    const std::string _installId;
 
-    // The delivery thread's own state.
+    // The queue and the sending thread's own state.
+    std::mutex _queueMutex;
+    const std::unique_ptr<AnalyticsQueue> _queue;
+    const std::string _installId;
     size_t _batchLimit;
+    std::vector<int64_t> _refusedAlone;
     Backoff _backoff;
     std::mt19937_64 _jitter;
-    std::vector<int64_t> _refusedAlone;
     Clock::time_point _sendAt{};
-    Clock::time_point _writeAt{};
     bool _warnedRefused = false;
     bool _warnedWrite = false;
 
     mutable std::mutex _mutex;
-    std::condition_variable _wake;     // the delivery thread waits on it
+    std::condition_variable _writerWake;
+    std::condition_variable _senderWake;
     std::condition_variable _changed;  // WaitFor waits on it
     std::deque<AnalyticsRecord> _incoming;
     int64_t _droppedIncoming = 0;
-    bool _poked = false;
+    bool _writerPoked = false;
+    bool _senderPoked = false;
+    bool _writerDone = false;
     Stats _stats;
     std::atomic<bool> _stopping{false};
     std::atomic<Clock::rep> _quitDeadline{0};
-    std::thread _thread;  // last, so it starts after everything it uses
+    // Last, so they start after everything they use.
+    std::thread _writer;
+    std::thread _sending;
 };
 
 }  // namespace host
