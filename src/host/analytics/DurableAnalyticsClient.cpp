@@ -1,5 +1,8 @@
 #include "host/analytics/DurableAnalyticsClient.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -18,6 +21,14 @@ constexpr std::chrono::seconds kWriteRetry{1};
 // Records refused one by one, with none taken in between, before the collector is taken to
 // refuse everything (a wrong path, no access) rather than these records.
 constexpr size_t kMaxRefusedAlone = 8;
+
+// A woken background thread must not push the game thread off its core: SCHED_BATCH takes away
+// wake-up preemption and nothing else (the thread keeps its share, so records still go to disk
+// at once). Where the system refuses, the thread runs as it is.
+void MarkThisThreadAsBackground() {
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+}
 
 int64_t NowUnixNano() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -75,7 +86,8 @@ DurableAnalyticsClient::~DurableAnalyticsClient() {
         _quitDeadline.store((Clock::now() + _options.quitWait).time_since_epoch().count());
         _stopping.store(true);
     }
-    _writerWake.notify_all();
+    _handoff.Wake();
+    _writerTimer.notify_all();
     _senderWake.notify_all();
     _writer.join();
     if (_sending.joinable()) {
@@ -91,7 +103,7 @@ void DurableAnalyticsClient::GameFinished(std::string_view level, bool completed
     Report(AnalyticsEvent::GameFinished(level, completed, score));
 }
 
-// The game thread's whole part: make the record and hand it over.
+// The game thread's whole part: make the record and hand it over, without a lock.
 void DurableAnalyticsClient::Report(AnalyticsEvent event) {
     AnalyticsRecord record;
     record.id = RandomId();
@@ -99,29 +111,25 @@ void DurableAnalyticsClient::Report(AnalyticsEvent event) {
     record.sessionId = _sessionId;
     record.version = _options.gameVersion;
     record.event = std::move(event);
-    {
-        std::lock_guard lock(_mutex);
-        // Only a disk that refuses every write lets this grow; it keeps the cap all the same.
-        if (_incoming.size() >= _options.capacity) {
-            _incoming.pop_front();
-            ++_droppedIncoming;
-        }
-        _incoming.push_back(std::move(record));
-        _writerPoked = true;
-        ++_stats.reported;
-    }
-    _writerWake.notify_one();
+    _reported.fetch_add(1, std::memory_order_relaxed);
+    _handoff.Push(std::move(record));
 }
 
 DurableAnalyticsClient::Stats DurableAnalyticsClient::GetStats() const {
     std::lock_guard lock(_mutex);
-    return _stats;
+    Stats stats = _stats;
+    stats.reported = _reported.load();
+    return stats;
 }
 
 bool DurableAnalyticsClient::WaitFor(const std::function<bool(const Stats&)>& done,
                                      std::chrono::milliseconds timeout) {
     std::unique_lock lock(_mutex);
-    return _changed.wait_for(lock, timeout, [&] { return done(_stats); });
+    return _changed.wait_for(lock, timeout, [&] {
+        Stats stats = _stats;
+        stats.reported = _reported.load();
+        return done(stats);
+    });
 }
 
 bool DurableAnalyticsClient::Aborting() const {
@@ -141,13 +149,21 @@ DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
 
 // Writes what the game hands over as soon as it comes; at quit it makes one last try.
 void DurableAnalyticsClient::RunWriter() {
-    std::unique_lock lock(_mutex);
+    MarkThisThreadAsBackground();
     Clock::time_point retryAt{};
     for (;;) {
-        _writerPoked = false;
+        const uint32_t seen = _handoff.Signals();  // before TakeAll, so no push goes unseen
+        for (AnalyticsRecord& record : _handoff.TakeAll()) {
+            // Only a disk that refuses every write lets this grow; it keeps the cap all the same.
+            if (_pending.size() >= _options.capacity) {
+                _pending.pop_front();
+                ++_droppedPending;
+            }
+            _pending.push_back(std::move(record));
+        }
         const bool stopping = _stopping.load();
-        if (!_incoming.empty() && (stopping || Clock::now() >= retryAt)) {
-            if (!WriteIncoming(lock)) {
+        if (!_pending.empty() && (stopping || Clock::now() >= retryAt)) {
+            if (!WritePending()) {
                 retryAt = Clock::now() + kWriteRetry;
             }
             if (!stopping) {
@@ -157,37 +173,32 @@ void DurableAnalyticsClient::RunWriter() {
         if (stopping) {
             break;
         }
-        auto woken = [this] { return _writerPoked || _stopping.load(); };
-        if (_incoming.empty()) {
-            _writerWake.wait(lock, woken);
+        if (_pending.empty()) {
+            _handoff.Wait(seen);
         } else {
-            _writerWake.wait_until(lock, retryAt, woken);
+            std::unique_lock lock(_mutex);
+            _writerTimer.wait_until(lock, retryAt, [this] { return _stopping.load(); });
         }
     }
-    if (!_incoming.empty()) {
-        WarnLog("heapfall: could not keep " + std::to_string(_incoming.size()) +
+    if (!_pending.empty()) {
+        WarnLog("heapfall: could not keep " + std::to_string(_pending.size()) +
                 " analytics records in " + _queue->path());
     }
+    std::lock_guard lock(_mutex);
     _writerDone = true;
     _senderWake.notify_all();
     _changed.notify_all();
 }
 
-// Called with the lock held; releases it while writing. Returns whether everything was written.
-bool DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
-    std::vector<AnalyticsRecord> batch(std::make_move_iterator(_incoming.begin()),
-                                       std::make_move_iterator(_incoming.end()));
-    _incoming.clear();
-    const int64_t dropped = std::exchange(_droppedIncoming, 0);
-    lock.unlock();
-
+// Writes the pending records in order; returns whether all of them went to disk.
+bool DurableAnalyticsClient::WritePending() {
     size_t written = 0;
     size_t waiting = 0;
     AnalyticsQueue::PushResult result = AnalyticsQueue::PushResult::kQueued;
     {
         std::lock_guard queueLock(_queueMutex);
-        for (AnalyticsRecord& record : batch) {
-            result = _queue->Push(record, written == 0 ? dropped : 0);
+        for (AnalyticsRecord& record : _pending) {
+            result = _queue->Push(record, written == 0 ? _droppedPending : 0);
             if (result != AnalyticsQueue::PushResult::kQueued) {
                 break;
             }
@@ -195,30 +206,28 @@ bool DurableAnalyticsClient::WriteIncoming(std::unique_lock<std::mutex>& lock) {
         }
         waiting = _queue->Count();
     }
-    if (written < batch.size() && result == AnalyticsQueue::PushResult::kFailed && !_warnedWrite) {
+    if (written > 0) {
+        _droppedPending = 0;
+        _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+    if (!_pending.empty() && result == AnalyticsQueue::PushResult::kFailed && !_warnedWrite) {
         _warnedWrite = true;
         WarnLog("heapfall: could not write analytics to " + _queue->path() + "; will keep trying");
     }
 
-    lock.lock();
-    if (written < batch.size()) {
-        _incoming.insert(_incoming.begin(), std::make_move_iterator(batch.begin() + written),
-                         std::make_move_iterator(batch.end()));
-        if (written == 0) {
-            _droppedIncoming += dropped;
-        }
-    }
+    std::lock_guard lock(_mutex);
     _stats.queued += written;
     _stats.waiting = waiting;
     _senderPoked = true;
     _senderWake.notify_one();
     _changed.notify_all();
-    return written == batch.size();
+    return _pending.empty();
 }
 
 // Sends what is due; at quit it goes on until the quit deadline, once the writer is done, so a
 // run that ends just after a report still delivers it.
 void DurableAnalyticsClient::RunSender() {
+    MarkThisThreadAsBackground();
     std::unique_lock lock(_mutex);
     for (;;) {
         _senderPoked = false;

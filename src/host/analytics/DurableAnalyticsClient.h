@@ -21,12 +21,14 @@
 #include "host/analytics/AnalyticsRecord.h"
 #include "host/analytics/Backoff.h"
 #include "host/analytics/CurlLogSender.h"
+#include "host/analytics/RecordHandoff.h"
 
 namespace host {
 
 // The analytics client of the program. A report becomes a record (a unique id, the UTC time,
 // the session, the game version, the event and its arguments) and is handed to a writing thread
-// of the client's own, so the game thread never waits for a disk or a network. That thread
+// of the client's own, through a lock-free hand-off, so the game thread never waits for a disk,
+// a network or a lock. That thread
 // writes it to the queue at once, whatever a send is doing; when a collector is configured a
 // sending thread sends the queue oldest first in batches as OTLP/HTTP JSON log records:
 // - a 2xx answer deletes the batch; a broken transfer, 429, 5xx or no answer keeps it and
@@ -93,7 +95,7 @@ private:
     void Report(AnalyticsEvent event);
     void RunWriter();
     void RunSender();
-    bool WriteIncoming(std::unique_lock<std::mutex>& lock);
+    bool WritePending();
     void DeliverBatch();
     bool Aborting() const;
     Clock::time_point NextTry(std::optional<std::chrono::seconds> retryAfter = std::nullopt);
@@ -112,15 +114,20 @@ private:
     std::mt19937_64 _jitter;
     Clock::time_point _sendAt{};
     bool _warnedRefused = false;
+
+    // The writing thread's own: records taken from the hand-off that did not go to disk yet.
+    std::deque<AnalyticsRecord> _pending;
+    int64_t _droppedPending = 0;
     bool _warnedWrite = false;
 
+    // All the game thread touches.
+    RecordHandoff _handoff;
+    std::atomic<uint64_t> _reported{0};
+
     mutable std::mutex _mutex;
-    std::condition_variable _writerWake;
+    std::condition_variable _writerTimer;  // a write retry's wait; the stop cuts it short
     std::condition_variable _senderWake;
     std::condition_variable _changed;  // WaitFor waits on it
-    std::deque<AnalyticsRecord> _incoming;
-    int64_t _droppedIncoming = 0;
-    bool _writerPoked = false;
     bool _senderPoked = false;
     bool _writerDone = false;
     Stats _stats;
