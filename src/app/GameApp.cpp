@@ -89,14 +89,14 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
     return store;
 }
 
-// The queue sits beside the progress; headless runs and replays keep it in memory unless told.
-// The collector comes from --analytics-url, else HEAPFALL_ANALYTICS_URL; without one nothing
-// leaves the machine.
+// The queue sits beside the progress, and like it only a player's own game keeps it on disk
+// unless --analytics-db names a file. The collector comes from --analytics-url, else
+// HEAPFALL_ANALYTICS_URL; without one nothing leaves the machine.
 std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o) {
     host::DurableAnalyticsClient::Options options;
-    options.queuePath =
-        o.analyticsDb ? *o.analyticsDb
-                      : (o.headless || o.replay ? ":memory:" : host::UserDataFile("analytics.db"));
+    options.queuePath = o.analyticsDb                       ? *o.analyticsDb
+                        : (o.headless || o.replay || o.bot) ? ":memory:"
+                                                            : host::UserDataFile("analytics.db");
     options.gameVersion = GameVersion();
     const char* fromEnvironment = std::getenv("HEAPFALL_ANALYTICS_URL");
     if (o.analyticsUrl) {
