@@ -4,9 +4,6 @@
 #include "host/analytics/DurableAnalyticsClient.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -30,6 +27,7 @@ namespace host {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ClosedPort;
 using test::LoopbackCollector;
 using test::RawLoopbackServer;
 using test::ReceivedRecord;
@@ -357,35 +355,6 @@ private:
     int _level = 0;
 };
 
-// Holds a loopback port no one listens on: connections to it are refused.
-class ClosedPort {
-public:
-    ClosedPort() {
-        _fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        const int reuse = 1;
-        setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-        EXPECT_EQ(bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        _port = ntohs(address.sin_port);
-    }
-    ~ClosedPort() { Release(); }
-    int Port() const { return _port; }
-    void Release() {
-        if (_fd >= 0) {
-            close(_fd);
-            _fd = -1;
-        }
-    }
-
-private:
-    int _fd = -1;
-    int _port = 0;
-};
-
 TEST_F(DurableAnalyticsClientTest, SixHundredSecondsOfPlayWithTheCollectorDownLoseNothing) {
     game::EventController::ResetForTests();
     ClosedPort port;
@@ -420,6 +389,18 @@ TEST_F(DurableAnalyticsClientTest, SixHundredSecondsOfPlayWithTheCollectorDownLo
     }
     client.reset();
     EXPECT_EQ(Queued(), 0u);
+}
+
+TEST_F(DurableAnalyticsClientTest, EveryReportMadeBeforeQuittingIsKept) {
+    // Quitting right after the reports races the writer; repeated so a lost one would show.
+    for (size_t run = 1; run <= 20; ++run) {
+        auto client = Open(Options());
+        for (int i = 0; i < 50; ++i) {
+            client->GameStarted(std::to_string(i));
+        }
+        client.reset();
+        ASSERT_EQ(Queued(), run * 50);
+    }
 }
 
 TEST_F(DurableAnalyticsClientTest, QuittingWaitsAtMostTheQuitWaitForASendInFlight) {

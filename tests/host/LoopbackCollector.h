@@ -172,6 +172,44 @@ private:
     Answer _answer;
 };
 
+// Binds a TCP socket to a free port of the loopback address; returns the port, 0 on failure.
+inline int BindToLoopback(int fd) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    const int reuse = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
+// Holds a loopback port no one listens on, so connections to it are refused, until Release()
+// frees it for a server.
+class ClosedPort {
+public:
+    ClosedPort() : _fd(socket(AF_INET, SOCK_STREAM, 0)), _port(BindToLoopback(_fd)) {
+        EXPECT_NE(_port, 0) << "cannot bind on the loopback address";
+    }
+    ~ClosedPort() { Release(); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    int Port() const { return _port; }
+    void Release() {
+        if (_fd >= 0) {
+            close(_fd);
+            _fd = -1;
+        }
+    }
+
+private:
+    int _fd;
+    int _port;
+};
+
 // A TCP server that reads a request and then closes at once, answers garbage bytes, or never
 // answers at all (until it goes).
 class RawLoopbackServer {
@@ -180,16 +218,10 @@ public:
 
     explicit RawLoopbackServer(Mode mode) : _mode(mode) {
         _listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (bind(_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            listen(_listen, 16) != 0 ||
-            getsockname(_listen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        _port = BindToLoopback(_listen);
+        if (_port == 0 || listen(_listen, 16) != 0) {
             ADD_FAILURE() << "cannot listen on the loopback address";
         }
-        _port = ntohs(address.sin_port);
         _thread = std::thread([this] { Serve(); });
     }
     ~RawLoopbackServer() {

@@ -1,6 +1,6 @@
 #include "host/analytics/AnalyticsClient.h"
 
-#include <atomic>
+#include "host/CurrentService.h"
 
 namespace host {
 
@@ -12,23 +12,16 @@ public:
     void GameFinished(std::string_view, bool, float) override {}
 };
 
-std::atomic<AnalyticsClient*> g_current{nullptr};
-
-// Function-local so it exists before any static initialiser asks for it.
-AnalyticsClient& Fallback() {
-    static DiscardingClient fallback;
-    return fallback;
-}
+using CurrentClient = CurrentService<AnalyticsClient, DiscardingClient>;
 
 }  // namespace
 
 AnalyticsClient& AnalyticsClient::Current() {
-    AnalyticsClient* client = g_current.load(std::memory_order_acquire);
-    return client != nullptr ? *client : Fallback();
+    return CurrentClient::Get();
 }
 
 void AnalyticsClient::SetCurrent(AnalyticsClient* client) {
-    g_current.store(client, std::memory_order_release);
+    CurrentClient::Set(client);
 }
 
 }  // namespace host

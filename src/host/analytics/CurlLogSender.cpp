@@ -15,7 +15,7 @@ namespace {
 
 // Enough for any partial-success answer; the rest of a larger one is read and thrown away.
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
-constexpr int kPollMs = 100;
+constexpr std::chrono::milliseconds kPoll{100};
 
 void GlobalInit() {
     static std::once_flag once;
@@ -95,7 +95,7 @@ void CurlLogSender::Wake() {
 }
 
 CurlLogSender::Result CurlLogSender::Post(const std::string& url, const std::string& body,
-                                          const std::function<bool()>& abort) {
+                                          const Patience& patience) {
     Result result;
     auto* multi = static_cast<CURLM*>(_multi.get());
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
@@ -147,12 +147,14 @@ CurlLogSender::Result CurlLogSender::Post(const std::string& url, const std::str
         if (finished) {
             break;
         }
-        if (abort()) {
+        const std::chrono::milliseconds left = patience();
+        if (left <= std::chrono::milliseconds::zero()) {
             curl_multi_remove_handle(multi, e);
             result.kind = Result::Kind::kAborted;
             return result;
         }
-        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::min(left, kPoll).count()),
+                        nullptr);
     }
     curl_multi_remove_handle(multi, e);
 

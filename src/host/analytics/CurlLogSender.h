@@ -40,10 +40,13 @@ public:
     CurlLogSender(const CurlLogSender&) = delete;
     CurlLogSender& operator=(const CurlLogSender&) = delete;
 
-    // Sends `body` to `url`. `abort` is asked every 100 ms at the latest, and at once after
-    // Wake(); when it says true the transfer is dropped and kAborted returned.
-    Result Post(const std::string& url, const std::string& body,
-                const std::function<bool()>& abort);
+    // How much longer a transfer may go on; zero or less drops it.
+    using Patience = std::function<std::chrono::milliseconds()>;
+
+    // Sends `body` to `url`. `patience` is asked every 100 ms at the latest, at once after
+    // Wake(), and the wait in between never outlasts it; when it runs out the transfer is
+    // dropped and kAborted returned.
+    Result Post(const std::string& url, const std::string& body, const Patience& patience);
     void Wake();
 
     // The logs address for a collector's URL: http or https with a host; ".../v1/logs" is

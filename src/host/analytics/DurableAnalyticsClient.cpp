@@ -16,7 +16,7 @@ namespace host {
 
 namespace {
 
-// A write the disk refused is tried again this much later (or at the next report).
+// A write the disk refused is tried again this much later.
 constexpr std::chrono::seconds kWriteRetry{1};
 // Records refused one by one, with none taken in between, before the collector is taken to
 // refuse everything (a wrong path, no access) rather than these records.
@@ -34,6 +34,13 @@ int64_t NowUnixNano() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// A cap or a batch of zero would mean nothing could ever be kept or sent.
+DurableAnalyticsClient::Options AtLeastOne(DurableAnalyticsClient::Options options) {
+    options.capacity = std::max<size_t>(options.capacity, 1);
+    options.batchSize = std::max<size_t>(options.batchSize, 1);
+    return options;
 }
 
 std::unique_ptr<CurlLogSender> MakeSender(const DurableAnalyticsClient::Options& options) {
@@ -63,12 +70,12 @@ std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options opt
 
 DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
                                                std::unique_ptr<AnalyticsQueue> queue)
-    : _options(std::move(options)),
+    : _options(AtLeastOne(std::move(options))),
       _sender(MakeSender(_options)),
       _sessionId(RandomId()),
       _queue(std::move(queue)),
       _installId(_queue->InstallId()),
-      _batchLimit(std::max<size_t>(_options.batchSize, 1)),
+      _batchLimit(_options.batchSize),
       _backoff(_options.firstRetry, _options.maxRetry),
       _jitter(std::random_device{}()) {
     // Off the game thread, a write may wait out another process's lock.
@@ -89,6 +96,9 @@ DurableAnalyticsClient::~DurableAnalyticsClient() {
     _handoff.Wake();
     _writerTimer.notify_all();
     _senderWake.notify_all();
+    if (_sender != nullptr) {
+        _sender->Wake();  // a send in flight now waits no longer than the deadline
+    }
     _writer.join();
     if (_sending.joinable()) {
         _sending.join();
@@ -132,8 +142,13 @@ bool DurableAnalyticsClient::WaitFor(const std::function<bool(const Stats&)>& do
     });
 }
 
-bool DurableAnalyticsClient::Aborting() const {
-    return _stopping.load() && Clock::now().time_since_epoch().count() >= _quitDeadline.load();
+std::chrono::milliseconds DurableAnalyticsClient::Patience() const {
+    if (!_stopping.load()) {
+        return std::chrono::hours(1);
+    }
+    const Clock::duration left =
+        Clock::duration(_quitDeadline.load()) - Clock::now().time_since_epoch();
+    return std::chrono::ceil<std::chrono::milliseconds>(left);
 }
 
 DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
@@ -152,7 +167,10 @@ void DurableAnalyticsClient::RunWriter() {
     MarkThisThreadAsBackground();
     Clock::time_point retryAt{};
     for (;;) {
-        const uint32_t seen = _handoff.Signals();  // before TakeAll, so no push goes unseen
+        // Both read before TakeAll: no push goes unseen, and once the stop is seen every report
+        // made before it is in hand.
+        const uint32_t seen = _handoff.Signals();
+        const bool stopping = _stopping.load();
         for (AnalyticsRecord& record : _handoff.TakeAll()) {
             // Only a disk that refuses every write lets this grow; it keeps the cap all the same.
             if (_pending.size() >= _options.capacity) {
@@ -161,7 +179,6 @@ void DurableAnalyticsClient::RunWriter() {
             }
             _pending.push_back(std::move(record));
         }
-        const bool stopping = _stopping.load();
         if (!_pending.empty() && (stopping || Clock::now() >= retryAt)) {
             if (!WritePending()) {
                 retryAt = Clock::now() + kWriteRetry;
@@ -265,7 +282,7 @@ void DurableAnalyticsClient::DeliverBatch() {
         return;
     }
     const CurlLogSender::Result result = _sender->Post(
-        _options.endpoint, otlp::EncodeLogs(batch, _installId), [this] { return Aborting(); });
+        _options.endpoint, otlp::EncodeLogs(batch, _installId), [this] { return Patience(); });
 
     uint64_t delivered = 0;
     uint64_t givenUp = 0;
@@ -287,12 +304,12 @@ void DurableAnalyticsClient::DeliverBatch() {
             delivered = batch.size();
             givenUp = _refusedAlone.size();
             if (givenUp > 0 || result.rejectedRecords > 0) {
-                WarnLog("heapfall: the analytics collector refused " +
-                        std::to_string(givenUp + static_cast<uint64_t>(result.rejectedRecords)) +
-                        " records as malformed; they were given up");
+                const uint64_t refused = givenUp + static_cast<uint64_t>(result.rejectedRecords);
+                WarnLog("heapfall: the analytics collector refused " + std::to_string(refused) +
+                        (refused == 1 ? " record" : " records") + " as malformed; given up");
             }
             _refusedAlone.clear();
-            _batchLimit = std::max<size_t>(_options.batchSize, 1);
+            _batchLimit = _options.batchSize;
             _backoff.Reset();
             _sendAt = {};
             break;
@@ -310,7 +327,7 @@ void DurableAnalyticsClient::DeliverBatch() {
                             std::to_string(result.status) + "); they are kept and sent later");
                 }
                 _refusedAlone.clear();
-                _batchLimit = std::max<size_t>(_options.batchSize, 1);
+                _batchLimit = _options.batchSize;
                 failed = true;
                 _sendAt = NextTry();
             }

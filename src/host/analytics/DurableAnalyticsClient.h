@@ -97,7 +97,9 @@ private:
     void RunSender();
     bool WritePending();
     void DeliverBatch();
-    bool Aborting() const;
+    // How long a send may still take: without end until quitting, then up to the deadline.
+    std::chrono::milliseconds Patience() const;
+    bool Aborting() const { return Patience() <= std::chrono::milliseconds::zero(); }
     Clock::time_point NextTry(std::optional<std::chrono::seconds> retryAfter = std::nullopt);
 
     const Options _options;
