@@ -87,6 +87,15 @@ protected:
             [&](const Stats& s) { return s.delivered >= count && s.waiting == 0; }, kPatience);
     }
 
+    // What the queue kept reaches a collector that takes everything, each record with its id.
+    void ExpectKeptAndDeliveredLater(size_t count) {
+        EXPECT_EQ(Queued(), count);
+        LoopbackCollector collector;
+        auto client = Open(Options(collector.Url()));
+        ASSERT_TRUE(Delivered(*client, count));
+        EXPECT_EQ(Ids(collector.Accepted()).size(), count);
+    }
+
     static std::set<std::string> Ids(const std::vector<ReceivedRecord>& records) {
         std::set<std::string> ids;
         for (const ReceivedRecord& r : records) {
@@ -242,10 +251,7 @@ TEST_F(DurableAnalyticsClientTest, ACollectorThatRefusesEverythingLosesNothing) 
         EXPECT_EQ(client->GetStats().givenUp, 0u);
         EXPECT_EQ(client->GetStats().delivered, 0u);
     }
-    EXPECT_EQ(Queued(), 20u);
-    auto client = Open(Options(collector.Url()));
-    ASSERT_TRUE(Delivered(*client, 20));
-    EXPECT_EQ(Ids(collector.Accepted()).size(), 20u);
+    ExpectKeptAndDeliveredLater(20);
 }
 
 TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater) {
@@ -287,12 +293,7 @@ TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater
         client.reset();
         raw.reset();
     }
-    EXPECT_EQ(Queued(), 8u);
-
-    LoopbackCollector collector;
-    auto client = Open(Options(collector.Url()));
-    ASSERT_TRUE(Delivered(*client, 8));
-    EXPECT_EQ(Ids(collector.Accepted()).size(), 8u);
+    ExpectKeptAndDeliveredLater(8);
 }
 
 TEST_F(DurableAnalyticsClientTest, OddAcceptingAnswersStillDeleteTheBatch) {
