@@ -6,6 +6,9 @@
 //
 // Settings: the queue in memory and in a file, with no collector, with a collector on the
 // loopback address that takes everything (cpp-httplib), and with one that does not listen.
+//
+// Then how long a report takes to reach the queue file (a kill in that time loses it): 2000
+// single reports to a file queue, each timed from the call until the writer has committed it.
 
 #include <httplib.h>
 
@@ -105,6 +108,27 @@ int main() {
         const auto stats = client->GetStats();
         std::printf("%-34s %7.1fus %7.1fus %7.1fus %7.1fus %9llu\n", s.name, f.median, f.p99,
                     f.p999, f.max, static_cast<unsigned long long>(stats.delivered));
+    }
+    {
+        host::DurableAnalyticsClient::Options options;
+        options.queuePath = (dir / "lag.db").string();
+        options.gameVersion = "bench";
+        std::string warning;
+        auto client = host::DurableAnalyticsClient::Open(options, &warning);
+        std::vector<double> us;
+        for (uint64_t i = 1; i <= 2000; ++i) {
+            const auto start = Clock::now();
+            client->GameStarted("1");
+            client->WaitFor([i](const auto& st) { return st.queued >= i; }, 30s);
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            std::this_thread::sleep_for(1ms);
+        }
+        std::sort(us.begin(), us.end());
+        auto at = [&](double q) {
+            return us[static_cast<size_t>(q * static_cast<double>(us.size() - 1))];
+        };
+        std::printf("%-34s %7.1fus %7.1fus %7.1fus %7.1fus\n", "report to queue file", at(0.5),
+                    at(0.99), at(0.999), us.back());
     }
     server.stop();
     serving.join();

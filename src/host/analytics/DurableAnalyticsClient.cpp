@@ -1,8 +1,5 @@
 #include "host/analytics/DurableAnalyticsClient.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -21,14 +18,6 @@ constexpr std::chrono::seconds kWriteRetry{1};
 // Records refused one by one, with none taken in between, before the collector is taken to
 // refuse everything (a wrong path, no access) rather than these records.
 constexpr size_t kMaxRefusedAlone = 8;
-
-// A woken background thread must not push the game thread off its core: SCHED_BATCH takes away
-// wake-up preemption and nothing else (the thread keeps its share, so records still go to disk
-// at once). Where the system refuses, the thread runs as it is.
-void MarkThisThreadAsBackground() {
-    sched_param none{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
-}
 
 int64_t NowUnixNano() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -164,7 +153,6 @@ DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
 
 // Writes what the game hands over as soon as it comes; at quit it makes one last try.
 void DurableAnalyticsClient::RunWriter() {
-    MarkThisThreadAsBackground();
     Clock::time_point retryAt{};
     for (;;) {
         // Both read before TakeAll: no push goes unseen, and once the stop is seen every report
@@ -244,7 +232,6 @@ bool DurableAnalyticsClient::WritePending() {
 // Sends what is due; at quit it goes on until the quit deadline, once the writer is done, so a
 // run that ends just after a report still delivers it.
 void DurableAnalyticsClient::RunSender() {
-    MarkThisThreadAsBackground();
     std::unique_lock lock(_mutex);
     for (;;) {
         _senderPoked = false;
