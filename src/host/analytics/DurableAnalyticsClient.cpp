@@ -44,7 +44,6 @@ std::unique_ptr<CurlLogSender> MakeSender(const DurableAnalyticsClient::Options&
 
 std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options options,
                                                                      std::string* warning) {
-    warning->clear();
     auto queue = AnalyticsQueue::Open(options.queuePath, options.capacity, warning);
     if (queue == nullptr) {
         std::string ignored;

@@ -68,8 +68,8 @@ public:
     };
 
     // Opens the queue at options.queuePath; a damaged file is set aside, and one that cannot be
-    // used at all gives way to a queue in memory. `*warning` gets one line for the player when
-    // either happens, and is cleared otherwise.
+    // used at all gives way to a queue in memory. `*warning` (if given) gets one line for the
+    // player when either happens, and is cleared otherwise.
     static std::unique_ptr<DurableAnalyticsClient> Open(Options options, std::string* warning);
 
     DurableAnalyticsClient(PassKey, Options options, std::unique_ptr<AnalyticsQueue> queue);

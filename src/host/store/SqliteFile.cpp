@@ -210,6 +210,8 @@ OpenResult OpenChecked(const std::string& path, const std::vector<TableShape>& t
 bool OpenSettingAside(const std::string& path, const FileRole& role,
                       const std::function<OpenResult(std::string* error)>& open,
                       const std::function<void()>& close, std::string* warning) {
+    std::string ignored;
+    warning = warning != nullptr ? warning : &ignored;
     warning->clear();
     const bool inMemory = path == kInMemoryPath;
     if (!inMemory) {

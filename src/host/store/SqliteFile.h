@@ -61,8 +61,8 @@ struct FileRole {
 // Runs `open` for `path` (":memory:" for a throwaway database), creating its parent directory if
 // missing. When `open` finds the file damaged, calls `close`, moves the file (and its WAL side
 // files) aside to "<path>.damaged-<unix time>" and runs `open` once more on a fresh file. Sets
-// `*warning` to one line for the player when the file was set aside or cannot be opened at all,
-// and clears it otherwise. Returns whether `open` finally succeeded.
+// `*warning` (if given) to one line for the player when the file was set aside or cannot be
+// opened at all, and clears it otherwise. Returns whether `open` finally succeeded.
 bool OpenSettingAside(const std::string& path, const FileRole& role,
                       const std::function<OpenResult(std::string* error)>& open,
                       const std::function<void()>& close, std::string* warning);

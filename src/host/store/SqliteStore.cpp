@@ -36,7 +36,6 @@ SqliteStore::~SqliteStore() {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
-    std::string localWarning;
     std::unique_ptr<SqliteStore> store;
     const bool opened = sqlite::OpenSettingAside(
         path, {"store file", "progress will not be saved"},
@@ -44,7 +43,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
             store = std::make_unique<SqliteStore>(PassKey{}, path);
             return store->Init(error);
         },
-        [&] { store.reset(); }, warning != nullptr ? warning : &localWarning);
+        [&] { store.reset(); }, warning);
     if (!opened) {
         store.reset();
     }
