@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/analytics/CurlLogSender.h"
+
 namespace app {
 
 namespace {
@@ -28,6 +30,7 @@ const char* CommandLine::Usage() {
     return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
            "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
+           "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n"
            "                [--sound-log FILE]\n";
 }
 
@@ -75,9 +78,18 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                 return fail("--max-seconds needs a positive number of seconds");
             }
             o.maxSeconds = s;
+        } else if (arg == "--analytics-url") {
+            std::string why;
+            if (!value(v)) {
+                return fail("--analytics-url needs the collector's URL");
+            }
+            if (!host::CurlLogSender::LogsUrl(v, &why)) {
+                return fail("--analytics-url: " + why);
+            }
+            o.analyticsUrl = v;
         } else if (arg == "--store" || arg == "--data" || arg == "--screenshot" ||
                    arg == "--report" || arg == "--record" || arg == "--replay" ||
-                   arg == "--sound-log") {
+                   arg == "--analytics-db" || arg == "--sound-log") {
             if (!value(v)) {
                 return fail(arg + " needs a path");
             }
@@ -86,8 +98,9 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                          : arg == "--screenshot" ? o.screenshot
                          : arg == "--report"     ? o.report
                          : arg == "--record"     ? o.record
+                         : arg == "--replay"     ? o.replay
                          : arg == "--sound-log"  ? o.soundLog
-                                                 : o.replay;
+                                                 : o.analyticsDb;
             slot = v;
         } else {
             return fail("unknown option " + arg);

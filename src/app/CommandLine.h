@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<std::string> report;
     std::optional<std::string> record;
     std::optional<std::string> replay;
+    std::optional<std::string> analyticsUrl;
+    std::optional<std::string> analyticsDb;
     std::optional<std::string> soundLog;
 
     struct Result;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "TempDir.h"
+#include "host/SqliteTesting.h"
 
 namespace host {
 namespace {
@@ -22,7 +22,7 @@ std::string Read(const fs::path& path) {
 }
 
 TEST(Settings, AChangeIsKeptInTheFileForTheNextStart) {
-    heapfall_test::TempDir dir;
+    host::TempDir dir;
     const fs::path file = dir.path() / "config" / "heapfall" / "settings.json";
     std::string warning = "stale";
     {
@@ -56,7 +56,7 @@ TEST(Settings, ADamagedFileReadsAsTheDefaultsWithOneWarningAndIsMendedByAChange)
         "",                              // empty
         std::string(70000, ' ') + "{}",  // far too big to be ours
     };
-    heapfall_test::TempDir dir;
+    host::TempDir dir;
     const fs::path file = dir.path() / "settings.json";
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.substr(0, 20));
@@ -80,7 +80,7 @@ TEST(Settings, ADamagedFileReadsAsTheDefaultsWithOneWarningAndIsMendedByAChange)
 
 TEST(Settings, AFolderThatCannotBeWrittenKeepsTheChangeForThisRun) {
     // A file where the folder should be: blocked for root too, unlike permissions.
-    heapfall_test::TempDir dir;
+    host::TempDir dir;
     std::ofstream(dir.path() / "blocked") << "a file where the folder should be";
     std::string warning;
     Settings settings = Settings::OpenFile(dir.path() / "blocked" / "settings.json", &warning);

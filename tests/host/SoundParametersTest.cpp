@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "TempDir.h"
+#include "host/SqliteTesting.h"
 #include "host/audio/Synthesiser.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataReader.h"
@@ -76,7 +76,7 @@ TEST(SoundParameters, BadValuesStopWithTheirPlace) {
         {R"([{"name": "a", "voices": 0}])",
          "data/s.json: /0/voices: expected 1 to 16 voices, got number 0"},
     };
-    heapfall_test::TempDir dir;
+    host::TempDir dir;
     AssetLibrary assets(dir.path());
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.json);

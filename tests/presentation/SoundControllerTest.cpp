@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "host/SqliteTesting.h"
 #include "host/audio/RecordingAudio.h"
 #include "host/physics/Collider.h"
 #include "host/store/Settings.h"
@@ -224,7 +224,7 @@ TEST_F(Sounds, AHarderLandingIsLouderAndOneFrameIsHeardOnce) {
 }
 
 TEST_F(Sounds, SoundOffIsKeptInTheSettingsFileAcrossARestart) {
-    heapfall_test::TempDir dir;
+    host::TempDir dir;
     const auto file = dir.path() / "heapfall" / "settings.json";
     std::string warning;
     auto settings = host::Settings::OpenFile(file, &warning);
