@@ -105,6 +105,11 @@ std::string RunReport::ToJson() const {
                      {"throws", throws},
                      {"merges", merges},
                      {"lost", lost},
+                     {"specials",
+                      {{"saws", specials.saws},
+                       {"gasoline", specials.gasoline},
+                       {"paint", specials.paint},
+                       {"rockets", specials.rockets}}},
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
                      {"wall_seconds", wallSeconds}};
@@ -337,6 +342,7 @@ int GameApp::Run() {
         report.throws = game::RunStats::throws;
         report.merges = game::RunStats::merges;
         report.lost = game::RunStats::lost;
+        report.specials = game::RunStats::specials;
         scene.DestroyAll();
         host::Store::Current().Commit();
     }

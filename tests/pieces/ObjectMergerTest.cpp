@@ -20,6 +20,8 @@
 #include "pieces/PiecesComponents.h"
 #include "pieces/Pool.h"
 #include "presentation/EffectsController.h"
+#include "presentation/EffectsProbe.h"
+#include "presentation/SceneResources.h"
 #include "rules/EventController.h"
 #include "rules/GameController.h"
 #include "rules/GameData.h"
@@ -42,6 +44,7 @@ protected:
     host::HeadlessContext ctx;
     Pool* pool = nullptr;
     EffectsController* effects = nullptr;
+    testing::EffectsProbe shown;
 
     void SetUp() override {
         GameData::ResetForTests();
@@ -53,6 +56,7 @@ protected:
         pool = &ctx.Create("Pool").AddComponent<Pool>();
         ctx.Create("GameController").AddComponent<GameController>();
         effects = &ctx.Create("Effects").AddComponent<EffectsController>();
+        shown.Install(ctx, ctx.Create("Resources").AddComponent<SceneResources>());
     }
 
     void TearDown() override { EventController::ResetForTests(); }
@@ -125,12 +129,12 @@ protected:
     // The piece counts GameController received, read back from its floating messages
     // ("+<points>\n" with "Combo x<m>" when the multiplier m is 2 or more).
     std::vector<int> Received() const {
-        const std::string prefix = "ShowPointsMergeMessage +";
+        const std::string prefix = "+";
         const std::string combo = "Combo x";
         std::vector<int> counts;
-        for (const std::string& call : effects->calls) {
+        for (const std::string& call : shown.Messages()) {
             if (call.rfind(prefix, 0) != 0) {
-                continue;
+                continue;  // the empty message the effects show at the start
             }
             const int points = std::stoi(call.substr(prefix.size()));
             const size_t at = call.find(combo);
