@@ -207,6 +207,31 @@ TEST_F(MergerTest, PieceLandingOnATouchingPairTakesBothOnceAndGrowsOverTenPhysic
     EXPECT_NEAR(scale.z, 1.1f, kScaleTolerance);
 }
 
+TEST_F(MergerTest, OnlyAMergedPieceWearsItsMarkAndTheRulesStayAsTheyAre) {
+    Piece a = Add("Sword0"), b = Add("Sword1"), x = Add("Sword2");
+    std::vector<host::SceneObject*> marks;
+    for (const Piece* p : {&a, &b, &x}) {
+        marks.push_back(&ctx.Create("Mark", p->object.Get()));
+        p->merger->mergedMark = marks.back();
+    }
+    ctx.Step();
+    for (const host::SceneObject* mark : marks) {
+        EXPECT_FALSE(mark->ActiveSelf()) << "hidden before the first frame";
+    }
+    Touch(a, b);
+    Begin(x, a);
+    Begin(x, b);
+    EXPECT_EQ(Received(), Counts{3});
+    EXPECT_TRUE(marks[2]->ActiveSelf());
+    EXPECT_FALSE(marks[0]->ActiveSelf() || marks[1]->ActiveSelf()) << "taken, not merged";
+    // A merged piece is still left out by newcomers, mark or not.
+    Piece y = Add("Sword3"), z = Add("Sword4");
+    ctx.Step();
+    Touch(y, z);
+    Begin(y, x);
+    EXPECT_EQ(Recorded(y), Names{"Sword4"});
+}
+
 TEST_F(MergerTest, DestroyAfterMergeMakesTheMergingPieceVanishAtOnce) {
     Piece a = Add("Sword0"), b = Add("Sword1"), x = Add("Sword2", ObjectTypes::Sword, true);
     ctx.Step();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "host/LoadField.h"
 #include "host/render/WorldText.h"
 #include "host/scene/Component.h"
+#include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 #include "host/testing/HeadlessContext.h"
 #include "presentation/Message2.h"
@@ -26,24 +28,43 @@ struct ShownEffect {
     std::string kind;    // the operation without "Show": "Hit", "Boom", "Confetti", "Message"...
     glm::vec3 at{0.0f};  // where it was created
     host::Ref<host::SceneObject> object;
-    std::string lastText;  // a message's text when it went
+    // How it was when it went.
+    double goneAt = -1;  // game time; -1 while it is still there
+    glm::vec3 lastAt{0.0f};
+    glm::vec3 lastScale{1.0f};
+    std::string lastText;  // a message's
+    glm::vec4 lastColor{0.0f};
 };
 using EffectLog = std::vector<ShownEffect>;
 
 // Sits on each probe template: logs the copy when it is created, a message's text when it goes.
 class ShownEffectSpy : public host::Component {
 public:
+    ShownEffectSpy() = default;
+    ShownEffectSpy(std::shared_ptr<EffectLog> into, std::string what)
+        : log(std::move(into)), kind(std::move(what)) {}
+    ShownEffectSpy(const ShownEffectSpy&) = default;
+
     std::shared_ptr<EffectLog> log;
     std::string kind;
     size_t entry = 0;
 
     void OnCreate() override {
         entry = log->size();
-        log->push_back({kind, Object().Position(), &Object(), {}});
+        ShownEffect shown;
+        shown.kind = kind;
+        shown.at = Object().Position();
+        shown.object = &Object();
+        log->push_back(std::move(shown));
     }
     void OnDestroy() override {
+        ShownEffect& e = (*log)[entry];
+        e.goneAt = Scene().Time().time;
+        e.lastAt = Object().Position();
+        e.lastScale = Object().LocalScale();
         if (const auto* text = Object().GetComponent<host::WorldText>()) {
-            (*log)[entry].lastText = text->text;
+            e.lastText = text->text;
+            e.lastColor = text->color;
         }
     }
 };
@@ -72,9 +93,7 @@ public:
                     auto& text = root->AddComponent<host::WorldText>();
                     root->AddComponent<Message2>().messageText = &text;
                 }
-                auto& spy = root->AddComponent<ShownEffectSpy>();
-                spy.log = _log;
-                spy.kind = kind;
+                root->AddComponent<ShownEffectSpy>(_log, kind);
                 ctx.Assets().AddTemplate(std::move(root));
             }
             host::testing::LoadField(resources, field, {{"template", name}}, ctx.Assets());

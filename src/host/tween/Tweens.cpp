@@ -23,7 +23,7 @@ Tweens::Id Tweens::MoveY(SceneObject& target, float worldY, Options options) {
             return [ref, from, worldY](float p) {
                 if (SceneObject* o = ref.Get()) {
                     glm::vec3 at = o->Position();
-                    at.y = from + (worldY - from) * p;
+                    at.y = from * (1.0f - p) + worldY * p;
                     o->SetPosition(at);
                 }
             };
@@ -39,7 +39,7 @@ Tweens::Id Tweens::ScaleTo(SceneObject& target, const glm::vec3& localScale, Opt
             const glm::vec3 from = ref->LocalScale();
             return [ref, from, localScale](float p) {
                 if (SceneObject* o = ref.Get()) {
-                    o->SetLocalScale(from + (localScale - from) * p);
+                    o->SetLocalScale(from * (1.0f - p) + localScale * p);
                 }
             };
         },

@@ -35,7 +35,8 @@ public:
         // Called once, in the frame pass that reaches the end, after the end value is set.
         std::function<void()> onComplete;
     };
-    // Sets the value for eased progress p (0 at the start, 1 at the end).
+    // Sets the value for eased progress p (0 at the start, 1 at the end, where the value is
+    // exactly the start or the target).
     using Apply = std::function<void(float p)>;
     // Reads the value's start when the animation begins and returns how to set it.
     using Begin = std::function<Apply()>;
@@ -88,7 +89,7 @@ Tweens::Id Tweens::Color(T& target, const glm::vec4& to, Options options) {
             const glm::vec4 from = ref->color;
             return [ref, from, to](float p) {
                 if (T* t = ref.Get()) {
-                    t->color = from + (to - from) * p;
+                    t->color = from * (1.0f - p) + to * p;
                 }
             };
         },
