@@ -25,7 +25,7 @@ void ChainSaw::OnContactBegin(const host::Collision&) {
     }
     _sawIsUsed = true;
     _sawIsRun = true;
-    ++RunStats::specials.saws;
+    RunStats::CountSpecial(&SpecialCounts::saws);
     if (sawCollider) {
         sawCollider->SetEnabled(true);
     }

@@ -32,7 +32,7 @@ void GasolineBomb::OnContactBegin(const host::Collision&) {
     if (can.IsBeingDestroyed()) {
         return;
     }
-    ++RunStats::specials.gasoline;
+    RunStats::CountSpecial(&SpecialCounts::gasoline);
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowBoom({at.x, at.y});

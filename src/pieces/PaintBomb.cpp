@@ -30,7 +30,7 @@ void PaintBomb::OnContactBegin(const host::Collision& collision) {
     if (_detonated || can.IsBeingDestroyed()) {
         return;
     }
-    ++RunStats::specials.paint;
+    RunStats::CountSpecial(&SpecialCounts::paint);
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowPaintBomb({at.x, at.y});

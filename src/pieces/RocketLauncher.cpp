@@ -22,7 +22,7 @@ void RocketLauncher::OnContactBegin(const host::Collision&) {
         return;
     }
     _launched = true;
-    ++RunStats::specials.rockets;
+    RunStats::CountSpecial(&SpecialCounts::rockets);
     const glm::vec3 at = Object().Position();
     // 1, 2 or 3, towards the middle: a rocket at x > 0 goes left, one at x <= 0 right.
     float k = static_cast<float>(Scene().Random().Range(1, 4));
