@@ -104,6 +104,8 @@ void EffectsController::ShowPointsMergeMessage(glm::vec2 position, const std::st
         Scene().Instantiate(*message, {position.x, position.y, kMessageZ}, kUnrotated);
     if (auto* message2 = shown.GetComponent<Message2>()) {
         message2->SetText(text, position);
+    } else {
+        Scene().Destroy(shown, Message2::kRiseSeconds);  // a message that cannot show goes too
     }
 }
 

@@ -25,6 +25,7 @@ void Message2::SetText(const std::string& text, glm::vec2 position) {
     host::SceneObject& message = Object();
     message.SetPosition({position.x, position.y, kDepth});
     if (!messageText) {
+        Scene().Destroy(message, kRiseSeconds);  // nothing to show; it goes all the same
         return;
     }
     messageText->SetText(text);

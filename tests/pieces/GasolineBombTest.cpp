@@ -91,17 +91,19 @@ TEST_F(GasolineBombTest, TheBlastTakesEachPieceOnTheObjectLayerWithADestructorOn
     ctx.Create("Inside", &childDestructor).AddComponent<Destructor>();
     host::SceneObject& riding = Piece("Riding", {-0.8f, 1.2f, 0}, glm::vec3(0.3f), true);
     riding.GetComponent<host::BoxCollider>()->SetEnabled(false);  // as on the conveyor
-    GasolineBomb& second = Can({0, 3.1f, 0}, true);  // another can: blown up, no explosion
-    GasolineBomb& bomb = Can({0, 2, 0}, true);       // this one carries a Destructor too
+    // Another can, blown up without an explosion of its own, and the one that goes off, which
+    // carries a Destructor too.
+    const host::Ref<GasolineBomb> second(Can({0, 3.1f, 0}, true));
+    const host::Ref<GasolineBomb> bomb(Can({0, 2, 0}, true));
     ctx.Step();
 
-    bomb.OnContactBegin(Touch());
+    bomb->OnContactBegin(Touch());
     ctx.Step();
     EXPECT_EQ(shown.Count("Boom"), 1);
     EXPECT_FALSE(plain);
     EXPECT_FALSE(twoPartsRef);
-    EXPECT_FALSE(second.IsAlive());
-    EXPECT_FALSE(bomb.IsAlive());
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(bomb);
     for (const host::SceneObject* stays : {&otherLayer, &noDestructor, &childDestructor, &riding}) {
         EXPECT_TRUE(stays->IsAlive()) << stays->Name();
     }
@@ -149,12 +151,12 @@ TEST_F(GasolineBombTest, ASpecialPieceOnItsWayOutSetsNothingOff) {
     float x = -6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host::Component& special = c.make({x += 2, 3, 0});
+        const host::Ref<host::Component> special(c.make({x += 2, 3, 0}));
         ctx.Step();
-        special.Object().GetComponent<Destructor>()->DeadBySaw();
-        special.OnContactBegin(Touch());
+        special->Object().GetComponent<Destructor>()->DeadBySaw();
+        special->OnContactBegin(Touch());
         ctx.Step();
-        EXPECT_FALSE(special.IsAlive());
+        EXPECT_FALSE(special);
     }
     EXPECT_EQ(shown.Count("Boom"), 0);
     EXPECT_EQ(shown.Count("PaintBomb"), 0);
