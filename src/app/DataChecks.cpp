@@ -258,36 +258,46 @@ private:
         }
     }
 
+    // A template of the resources' `field` with a T on its root, or a failure naming what is
+    // missing.
+    template <class T>
+    struct Rooted {
+        const host::SceneObject& root;
+        const T& component;
+        std::string file;
+    };
+    template <class T>
+    Rooted<T> RootComponent(const host::SceneObject* root, const std::string& field,
+                            const std::string& what, const std::string& component) {
+        if (!root) {
+            Fail(_sceneShown, _resourcesPath + "/" + field, what + ", got null");
+        }
+        std::string file = TemplateFile(*root);
+        const T* found = root->GetComponent<T>();
+        if (!found) {
+            Fail(file, "/components", component);
+        }
+        return {*root, *found, std::move(file)};
+    }
+
     void CheckEnvironment() {
-        const host::SceneObject* environment = _resources->LevelEnvironment();
-        if (!environment) {
-            Fail(_sceneShown, _resourcesPath + "/levelEnvironmentPrefab",
-                 "the level-environment template, got null");
-        }
-        const std::string file = TemplateFile(*environment);
-        const auto* component = environment->GetComponent<game::LevelEnvironment>();
-        if (!component) {
-            Fail(file, "/components", "a LevelEnvironment component on the template's root");
-        }
-        if (!component->transporter) {
-            Fail(file, ComponentPath(*environment, *component) + "/transporter",
+        const auto environment = RootComponent<game::LevelEnvironment>(
+            _resources->LevelEnvironment(), "levelEnvironmentPrefab",
+            "the level-environment template",
+            "a LevelEnvironment component on the template's root");
+        if (!environment.component.transporter) {
+            Fail(environment.file,
+                 ComponentPath(environment.root, environment.component) + "/transporter",
                  "the conveyor object of the environment, got null");
         }
     }
 
     void CheckMessage() {
-        const host::SceneObject* message = _resources->ScoreMessagePrefab();
-        if (!message) {
-            Fail(_sceneShown, _resourcesPath + "/scoreMessagePrefab",
-                 "the score-message template, got null");
-        }
-        const std::string file = TemplateFile(*message);
-        const auto* message2 = message->GetComponent<game::Message2>();
-        if (!message2) {
-            Fail(file, "/components", "a Message2 component on the score message's root");
-        }
-        if (!message2->messageText) {
-            Fail(file, ComponentPath(*message, *message2) + "/messageText",
+        const auto message = RootComponent<game::Message2>(
+            _resources->ScoreMessagePrefab(), "scoreMessagePrefab", "the score-message template",
+            "a Message2 component on the score message's root");
+        if (!message.component.messageText) {
+            Fail(message.file, ComponentPath(message.root, message.component) + "/messageText",
                  "the message's WorldText, got null");
         }
     }

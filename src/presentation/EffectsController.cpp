@@ -39,38 +39,39 @@ void EffectsController::OnDestroy() {
     EventController::LevelStart().Unsubscribe(this, &EffectsController::DestroyConfetti);
 }
 
-void EffectsController::ShowEffect(const host::SceneObject* effect, glm::vec2 position) {
-    if (effect) {
-        Scene().Instantiate(*effect, {position.x, position.y, kEffectZ}, kUnrotated);
+void EffectsController::ShowEffect(Template effect, glm::vec2 position) {
+    const SceneResources* resources = SceneResources::instance.Get();
+    if (const host::SceneObject* made = resources ? (resources->*effect)() : nullptr) {
+        Scene().Instantiate(*made, {position.x, position.y, kEffectZ}, kUnrotated);
     }
 }
 
 void EffectsController::ShowHit(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->HitEffectPrefab() : nullptr, position);
+    ShowEffect(&SceneResources::HitEffectPrefab, position);
 }
 
 void EffectsController::ShowEndLevelObjectDestroy(glm::vec2 objectPosition) {
-    ShowEffect(Resources() ? Resources()->EndLevelObjectDestroyPrefab() : nullptr, objectPosition);
+    ShowEffect(&SceneResources::EndLevelObjectDestroyPrefab, objectPosition);
 }
 
 void EffectsController::ShowConfettiMerge(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->ConfettiMergePrefab() : nullptr, position);
+    ShowEffect(&SceneResources::ConfettiMergePrefab, position);
 }
 
 void EffectsController::ShowPaintBomb(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->PaintBombExplosionPrefab() : nullptr, position);
+    ShowEffect(&SceneResources::PaintBombExplosionPrefab, position);
 }
 
 void EffectsController::ShowBoom(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->BoomPrefab() : nullptr, position);
+    ShowEffect(&SceneResources::BoomPrefab, position);
 }
 
 void EffectsController::ShowFireExplosion(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->FireExplosionPrefab() : nullptr, position);
+    ShowEffect(&SceneResources::FireExplosionPrefab, position);
 }
 
 void EffectsController::ShowDeadBySaw(glm::vec2 position) {
-    ShowEffect(Resources() ? Resources()->DeadByChainSawPrefab() : nullptr, position);
+    ShowEffect(&SceneResources::DeadByChainSawPrefab, position);
 }
 
 void EffectsController::ShowConfetti() {

@@ -6,6 +6,7 @@
 #include "host/render/Camera.h"
 #include "host/scene/Component.h"
 #include "host/scene/SceneObject.h"
+#include "presentation/SceneResources.h"
 
 namespace game {
 
@@ -40,9 +41,10 @@ public:
     void OnDestroy() override;
 
 private:
-    // An instance of `effect` at (x, y, -1), unrotated, at the top of the scene; none without
-    // a template.
-    void ShowEffect(const host::SceneObject* effect, glm::vec2 position);
+    // An instance of the resources' `effect` at (x, y, -1), unrotated, at the top of the
+    // scene; none without a template.
+    using Template = host::SceneObject* (SceneResources::*)() const;
+    void ShowEffect(Template effect, glm::vec2 position);
 
     host::Ref<host::SceneObject> _confettiInstance;
     host::Ref<host::Camera> _mainCamera;
