@@ -28,7 +28,7 @@ void ChainSaw::OnContactBegin(const host::Collision&) {
     _sawIsRun = true;
     RunStats::CountSpecial(&SpecialCounts::saws);
     if (SoundController* sound = SoundController::instance.Get()) {
-        sound->PlaySaw();
+        sound->Play(SoundController::kSaw);
     }
     if (sawCollider) {
         sawCollider->SetEnabled(true);

@@ -35,7 +35,7 @@ void GasolineBomb::OnContactBegin(const host::Collision&) {
     }
     RunStats::CountSpecial(&SpecialCounts::gasoline);
     if (SoundController* sound = SoundController::instance.Get()) {
-        sound->PlayBoom();
+        sound->Play(SoundController::kBoom);
     }
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {

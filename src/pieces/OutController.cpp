@@ -43,7 +43,7 @@ void OutController::OnLateUpdate() {
     }
     RunStats::CountLost();
     if (SoundController* sound = SoundController::instance.Get()) {
-        sound->PlayLost();
+        sound->Play(SoundController::kLost);
     }
     Scene().Destroy(piece);
 }

@@ -33,7 +33,7 @@ void PaintBomb::OnContactBegin(const host::Collision& collision) {
     }
     RunStats::CountSpecial(&SpecialCounts::paint);
     if (SoundController* sound = SoundController::instance.Get()) {
-        sound->PlaySplat();
+        sound->Play(SoundController::kSplat);
     }
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {

@@ -25,7 +25,7 @@ void RocketLauncher::OnContactBegin(const host::Collision&) {
     _launched = true;
     RunStats::CountSpecial(&SpecialCounts::rockets);
     if (SoundController* sound = SoundController::instance.Get()) {
-        sound->PlayRocket();
+        sound->Play(SoundController::kRocket);
     }
     const glm::vec3 at = Object().Position();
     // 1, 2 or 3, towards the middle: a rocket at x > 0 goes left, one at x <= 0 right.

@@ -255,7 +255,7 @@ void TransporterController::ThrowObject() {
         }
         RunStats::CountThrow();
         if (SoundController* sound = SoundController::instance.Get()) {
-            sound->PlayThrow();
+            sound->Play(SoundController::kThrow);
         }
     }
 

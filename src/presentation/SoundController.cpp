@@ -39,8 +39,8 @@ void SoundController::SetSoundOn(bool on) {
     host::Settings::Current().SetBool(kSoundOnSetting, on);
 }
 
-void SoundController::PlayThrow() {
-    host::Audio::Current().Play(kThrow);
+void SoundController::Play(std::string_view sound) {
+    host::Audio::Current().Play(sound);
 }
 
 float SoundController::LandingVolume(float impulse) const {
@@ -79,46 +79,6 @@ float SoundController::MergePitch(int mergedObjectCount, int combo) const {
 
 void SoundController::PlayMerge(int mergedObjectCount, int combo) {
     host::Audio::Current().Play(kMerge, 1.0f, MergePitch(mergedObjectCount, combo));
-}
-
-void SoundController::PlayLost() {
-    host::Audio::Current().Play(kLost);
-}
-
-void SoundController::PlayLevelEnd() {
-    host::Audio::Current().Play(kLevelEnd);
-}
-
-void SoundController::PlayGameOver() {
-    host::Audio::Current().Play(kGameOver);
-}
-
-void SoundController::PlaySaw() {
-    host::Audio::Current().Play(kSaw);
-}
-
-void SoundController::PlayBoom() {
-    host::Audio::Current().Play(kBoom);
-}
-
-void SoundController::PlaySplat() {
-    host::Audio::Current().Play(kSplat);
-}
-
-void SoundController::PlayRocket() {
-    host::Audio::Current().Play(kRocket);
-}
-
-void SoundController::PlayPrize() {
-    host::Audio::Current().Play(kPrize);
-}
-
-void SoundController::PlayButton() {
-    host::Audio::Current().Play(kButton);
-}
-
-void SoundController::PlayLocked() {
-    host::Audio::Current().Play(kLocked);
 }
 
 }  // namespace game

@@ -41,9 +41,9 @@ public:
 
     // Scene data. A landing is heard from `landingMinImpulse` of contact impulse up, at
     // `landingMinVolume`, growing evenly with each doubling of the impulse to full volume at
-    // `landingFullImpulse`. A merge rises
-    // `mergeSemitonesPerPiece` for each piece beyond three and `mergeSemitonesPerCombo` for
-    // each combo step beyond the first, at most `mergeMaxSemitones`.
+    // `landingFullImpulse`. A merge rises `mergeSemitonesPerPiece` for each piece beyond three
+    // and `mergeSemitonesPerCombo` for each combo step beyond the first, at most
+    // `mergeMaxSemitones`.
     float landingMinImpulse = 1.0f;
     float landingFullImpulse = 25.0f;
     float landingMinVolume = 0.15f;
@@ -51,21 +51,12 @@ public:
     float mergeSemitonesPerCombo = 3.0f;
     float mergeMaxSemitones = 15.0f;
 
-    void PlayThrow();
+    // One of the names above, for an event that has nothing more to tell.
+    void Play(std::string_view sound);
     // A thrown piece touched something this hard. Landings within one frame (both sides of a
     // contact, several colliders, pieces landing together) are heard as one, the hardest.
     void PlayLanding(float impulse);
     void PlayMerge(int mergedObjectCount, int combo);
-    void PlayLost();
-    void PlayLevelEnd();
-    void PlayGameOver();
-    void PlaySaw();
-    void PlayBoom();
-    void PlaySplat();
-    void PlayRocket();
-    void PlayPrize();
-    void PlayButton();
-    void PlayLocked();
 
     bool SoundOn() const;
     void SetSoundOn(bool on);

@@ -338,9 +338,9 @@ void GameController::Finish(bool gameOver) {
     }
     if (SoundController* sound = SoundController::instance.Get()) {
         if (gameOver) {
-            sound->PlayGameOver();
+            sound->Play(SoundController::kGameOver);
         } else {
-            sound->PlayLevelEnd();
+            sound->Play(SoundController::kLevelEnd);
         }
     }
     if (MenuController* menu = MenuController::instance.Get()) {

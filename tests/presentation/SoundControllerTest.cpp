@@ -235,7 +235,7 @@ TEST_F(Sounds, SoundOffIsKeptInTheSettingsFileAcrossARestart) {
     EXPECT_TRUE(before.SoundOn()) << "sound is on by default";
     before.ToggleSound();
     EXPECT_FALSE(before.SoundOn());
-    before.PlayThrow();
+    before.Play(SoundController::kThrow);
     EXPECT_TRUE(Played().empty()) << "nothing is heard while the sound is off";
 
     // A restart: the sound controller, the audio and the settings all made anew.
