@@ -338,11 +338,13 @@ int GameApp::Run() {
         report.merges = game::RunStats::merges;
         report.lost = game::RunStats::lost;
         scene.DestroyAll();
-        host::Store::Current().Commit();
     }
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     host::Store::SetCurrent(nullptr);
+    // Saves what is left, waiting a few seconds for a lock another process holds, and says
+    // plainly what could not be saved.
+    store.reset();
     game::LevelStarter::openingLevel.reset();
 
     if (o.report) {

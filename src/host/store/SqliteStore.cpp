@@ -1,12 +1,19 @@
 #include "host/store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,8 +32,10 @@ constexpr const char* kInMemoryPath = ":memory:";
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 
-// Long enough to wait out another instance's commit at open or exit, never paid during a frame.
-constexpr int kBusyTimeoutAtOpenAndCloseMs = 2000;
+// Long enough to wait out another process's commit at open; never paid during a frame.
+constexpr std::chrono::milliseconds kPatienceAtOpen{2000};
+// How often a wait for another process's lock looks again.
+constexpr std::chrono::milliseconds kBusyStep{20};
 
 bool IsDamageCode(int rc) {
     const int primary = rc & 0xff;
@@ -74,6 +83,26 @@ std::string SetAside(const std::string& path, std::string* error) {
     return target;
 }
 
+// `path` as the path part of an SQLite URI filename.
+std::string UriPath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool Writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 }  // namespace
 
 void SqliteStore::DbCloser::operator()(sqlite3* db) const {
@@ -84,16 +113,53 @@ void SqliteStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
     sqlite3_finalize(stmt);
 }
 
-SqliteStore::SqliteStore(PassKey, std::string path) : path_(std::move(path)) {}
+SqliteStore::SqliteStore(PassKey, std::string path, Options options)
+    : path_(std::move(path)), options_(std::move(options)) {
+    if (!options_.sleep) {
+        options_.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    }
+}
 
 SqliteStore::~SqliteStore() {
-    if (db_ != nullptr && !dirty_.empty()) {
-        sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
-        Commit();
+    if (!dirty_.empty()) {
+        std::string error;
+        if (db_ != nullptr && !ReadOnly()) {
+            SetPatience(options_.patienceAtClose);
+            if (TryCommit(&error)) {
+                dirty_.clear();
+            } else if (!sqlite3_get_autocommit(db_.get())) {
+                sqlite3_step(rollback_.get());
+                sqlite3_reset(rollback_.get());
+            }
+        }
+        if (!dirty_.empty()) {
+            std::ostringstream why;
+            if (ReadOnly()) {
+                why << ", which " << readOnlyReason_;
+            } else {
+                why << " after waiting " << options_.patienceAtClose.count() / 1000.0 << " s ("
+                    << error << ")";
+            }
+            WarnLog("heapfall: not saved to " + path_ + why.str() + ": " + DirtyValues());
+        }
+    }
+    // The file is closed before its lock is let go, so the next copy finds it closed.
+    upsert_.reset();
+    rollback_.reset();
+    commit_.reset();
+    begin_.reset();
+    db_.reset();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
     }
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
+    return Open(path, warning, Options{});
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
+                                               Options options) {
     std::string localWarning;
     std::string& out = warning != nullptr ? *warning : localWarning;
     out.clear();
@@ -115,7 +181,24 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     };
 
     std::string error;
-    auto store = std::make_unique<SqliteStore>(PassKey{}, path);
+    auto store = std::make_unique<SqliteStore>(PassKey{}, path, std::move(options));
+    if (!inMemory) {
+        store->readOnlyReason_ =
+            store->Lock() ? store->WhyNotWritable() : "is in use by another copy of the game";
+    }
+    if (store->ReadOnly()) {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) {
+            return cannotOpen("it " + store->readOnlyReason_);
+        }
+        // Damage is left where it is: this copy may not write, so it may not move it either.
+        if (store->InitReadOnly(&error) != OpenResult::kOk) {
+            return cannotOpen(error);
+        }
+        out = "heapfall: store file " + path + " " + store->readOnlyReason_ +
+              "; progress is read from it but will not be saved";
+        return store;
+    }
     const OpenResult result = store->Init(&error);
     if (result == OpenResult::kOk) {
         return store;
@@ -124,12 +207,17 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         return cannotOpen(error);
     }
 
-    store.reset();  // Closes the file before it is renamed.
+    // Closes the file before it is renamed; the lock stays held.
+    store->begin_.reset();
+    store->commit_.reset();
+    store->rollback_.reset();
+    store->upsert_.reset();
+    store->db_.reset();
+    store->cache_ = MemoryStore();
     const std::string aside = SetAside(path, &error);
     if (aside.empty()) {
         return cannotOpen(error);
     }
-    store = std::make_unique<SqliteStore>(PassKey{}, path);
     if (store->Init(&error) != OpenResult::kOk) {
         return cannotOpen(error);
     }
@@ -149,6 +237,75 @@ bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
     return true;
 }
 
+bool SqliteStore::Lock() {
+    const std::string lockPath = path_ + ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // made by another user
+    }
+    if (fd < 0) {
+        return true;  // no lock file can be made: the folder is not writable, found next
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+std::string SqliteStore::WhyNotWritable() {
+    std::error_code ec;
+    const fs::path parent = fs::path(path_).parent_path();
+    if (fs::exists(path_, ec) && !Writable(path_)) {
+        return "is read-only";
+    }
+    if (!Writable(parent.empty() ? "." : parent.string())) {
+        return "is in a folder that cannot be written to";
+    }
+    // A run that could only read the file may have left its log and index behind read-only,
+    // which would stop every later run from writing. The index is rebuilt from the log, and
+    // while this copy holds the lock no other copy has it open.
+    const std::string index = path_ + "-shm";
+    if (lockFd_ >= 0 && fs::exists(index, ec) && !Writable(index)) {
+        fs::remove(index, ec);
+    }
+    const std::string log = path_ + "-wal";
+    if (fs::exists(log, ec) && !Writable(log)) {
+        fs::permissions(log, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (!Writable(log)) {
+            return "has a log " + log + " that cannot be written";
+        }
+    }
+    return {};
+}
+
+SqliteStore::OpenResult SqliteStore::InitReadOnly(std::string* error) {
+    // Makes no file: the log and its index are read only when both are there already (another
+    // copy is running, or one was cut short); otherwise the file is read as it stands, unlocked.
+    std::error_code ec;
+    const bool logged = fs::exists(path_ + "-wal", ec) && fs::exists(path_ + "-shm", ec);
+    const std::string name = logged ? path_ : "file:" + UriPath(path_) + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | (logged ? 0 : SQLITE_OPEN_URI), nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        *error = ErrorText(db_.get(), rc);
+        return OpenResult::kFailed;
+    }
+    SetPatience(kPatienceAtOpen);
+    if (const OpenResult checked = CheckExisting(error); checked != OpenResult::kOk) {
+        return checked;
+    }
+    if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
+        return loaded;
+    }
+    db_.reset();  // everything is in memory now, and nothing is ever written
+    return OpenResult::kOk;
+}
+
 SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
     sqlite3* raw = nullptr;
     int rc =
@@ -158,7 +315,7 @@ SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
         *error = ErrorText(db_.get(), rc);
         return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
+    SetPatience(kPatienceAtOpen);
 
     // Checked before anything writes, so a file that is not ours is set aside untouched. Closing
     // would otherwise delete a log SQLite could not use, and it may hold what can be recovered.
@@ -196,7 +353,7 @@ SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
         return loaded;
     }
     // A frame's commit must not stall on another process's lock; it retries next frame.
-    sqlite3_busy_timeout(db_.get(), 0);
+    SetPatience(std::chrono::milliseconds(0));
     return OpenResult::kOk;
 }
 
@@ -344,7 +501,7 @@ void SqliteStore::Write(std::string_view key, MemoryStore::Value value) {
 }
 
 void SqliteStore::Commit() {
-    if (dirty_.empty() || db_ == nullptr) {
+    if (dirty_.empty() || db_ == nullptr || ReadOnly()) {
         return;
     }
     std::string error;
@@ -398,6 +555,33 @@ bool SqliteStore::TryCommit(std::string* error) {
         }
     }
     return run(commit_.get());
+}
+
+void SqliteStore::SetPatience(std::chrono::milliseconds patience) {
+    patience_ = patience;
+    sqlite3_busy_handler(db_.get(), patience.count() > 0 ? WaitWhileBusy : nullptr, this);
+}
+
+int SqliteStore::WaitWhileBusy(void* self, int attempts) {
+    auto& store = *static_cast<SqliteStore*>(self);
+    if (kBusyStep * attempts >= store.patience_) {
+        return 0;
+    }
+    store.options_.sleep(kBusyStep);
+    return 1;
+}
+
+std::string SqliteStore::DirtyValues() const {
+    std::ostringstream out;
+    const char* separator = "";
+    for (const std::string& key : dirty_) {
+        out << separator << key << " = ";
+        if (const MemoryStore::Value* value = cache_.Find(key)) {
+            std::visit([&out](auto v) { out << v; }, *value);
+        }
+        separator = ", ";
+    }
+    return out.str();
 }
 
 std::string DefaultStorePath() {
