@@ -31,9 +31,8 @@ void Collider::OnDisable() {
 }
 
 void Collider::OnDestroy() {
-    if (_body) {
-        Scene().Physics().RemoveCollider(*this);
-    }
+    // Disabled colliders are out of the world already; this also covers one that never was.
+    Scene().Physics().RemoveCollider(*this);
 }
 
 void Collider::SetTrigger(bool trigger) {

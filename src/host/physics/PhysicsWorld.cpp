@@ -199,12 +199,19 @@ void PhysicsWorld::AddCollider(Collider& collider) {
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
     EndContactsOf(collider);
-    if (collider._body) {
-        collider._body->dirty = true;
-        // Gone from the body now, so a query before the next step does not find it.
-        Rebuild(*collider._body);
-    }
+    PhysicsBody* body = collider._body;
     collider._body = nullptr;
+    if (!body) {
+        return;
+    }
+    // Gone from the body now, so a query before the next step does not find it.
+    Rebuild(*body);
+    if (!body->rigidbody && !body->body && body->triggers.empty()) {
+        // A static body left with nothing goes at once: it is keyed by an object that may be
+        // on its way out.
+        std::erase(_bodies, body);
+        _static.erase(body->owner);
+    }
 }
 
 void PhysicsWorld::PhysicsChanged(Rigidbody& rigidbody) {
@@ -773,6 +780,22 @@ void PhysicsWorld::EndContactsOf(Collider& collider) {
         Deliver(Report::End, pair, _points, !DestroyRequested(pair.a->Object()),
                 !DestroyRequested(pair.b->Object()));
     }
+}
+
+PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {
+    References refs;
+    for (const PhysicsBody* b : _bodies) {
+        refs.owners.push_back(b->owner);
+        refs.colliders.insert(refs.colliders.end(), b->solids.begin(), b->solids.end());
+        for (const auto& t : b->triggers) {
+            refs.colliders.push_back(t.collider);
+        }
+    }
+    for (const Pair& p : _pairs) {
+        refs.colliders.push_back(p.a);
+        refs.colliders.push_back(p.b);
+    }
+    return refs;
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

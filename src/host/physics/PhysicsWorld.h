@@ -95,6 +95,13 @@ public:
     // Contacts after the last step (collider pairs), for tests and tools.
     size_t ContactPairCount() const { return _pairs.size(); }
     bool IsResting(const btRigidBody& body) const { return _rest.IsResting(body); }
+    // Every collider and body owner the world refers to (bodies, contacts), for checks that
+    // nothing of a destroyed object is kept. Addresses only.
+    struct References {
+        std::vector<const Collider*> colliders;
+        std::vector<const SceneObject*> owners;
+    };
+    References ReferencesForChecks() const;
 
     // Called by the physics components.
     void AddRigidbody(Rigidbody& rigidbody);

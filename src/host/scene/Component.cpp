@@ -32,7 +32,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::IsActiveAndEnabled() const {
-    return _enabled && _life->alive && _object && _object->ActiveInHierarchy();
+    return _enabled && !_ending && _life->alive && _object && _object->ActiveInHierarchy();
 }
 
 void Component::Invoke(std::string_view method, float seconds) {

@@ -32,7 +32,7 @@ public:
 
     bool Enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
-    // Enabled, on an object active in its hierarchy, and not yet gone.
+    // Enabled, on an object active in its hierarchy, and neither gone nor being torn down.
     bool IsActiveAndEnabled() const;
     // False once the component has been destroyed (at the end of the frame of its Destroy).
     bool IsAlive() const { return _life->alive; }
@@ -76,6 +76,9 @@ private:
     bool _startQueued = false;
     bool _enabledCalled = false;  // OnEnable ran without a matching OnDisable
     bool _destroyPending = false;
+    // Its destruction is running (end of frame): its own OnDisable and OnDestroy, and those of
+    // everything going with it, see it as inactive, so no engine structure takes it back in.
+    bool _ending = false;
 };
 
 }  // namespace host

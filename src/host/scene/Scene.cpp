@@ -113,7 +113,8 @@ void Scene::CreateAndEnable(Component& c) {
         c._created = true;
         GuardedCall(Describe(c), [&] { c.OnCreate(); });
     }
-    if (c._enabled && !c._enabledCalled && c._object->ActiveInHierarchy() && c._life->alive) {
+    if (c._enabled && !c._enabledCalled && !c._ending && c._object->ActiveInHierarchy() &&
+        c._life->alive) {
         EnableComponent(c);
     }
 }
@@ -321,6 +322,18 @@ void Scene::DestroyPending() {
             }
         }
 
+        // Everything that goes is marked before any of it hears of it, so no hook of the
+        // dying set (a collider leaving its body, say) sees a sibling as still active.
+        for (SceneObject* o : tops) {
+            o->Walk([](SceneObject& d) {
+                for (auto& c : d._components) {
+                    c->_ending = true;
+                }
+            });
+        }
+        for (Component* c : lone) {
+            c->_ending = true;
+        }
         for (SceneObject* o : tops) {
             FinishObject(*o);
         }
