@@ -20,6 +20,7 @@
 #include "host/HostComponents.h"
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
+#include "host/data/DataDigest.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
@@ -203,6 +204,13 @@ int GameApp::Run() {
     }
 
     host::RecordingHeader header;
+    header.data = host::DataDigest(dataDir);
+    if (recording && recording->header.data != header.data) {
+        Error(*o.replay + " was recorded with other scene data than " + dataDir.string() +
+              " (data " + recording->header.data + ", here " + header.data +
+              "), so it would play another game");
+        return 2;
+    }
     header.seed = recording ? recording->header.seed : o.seed;
     header.level = recording ? recording->header.level : o.level.value_or(0);
     if (header.level != 0 && !HasLevel(roots, header.level)) {
@@ -334,6 +342,11 @@ int GameApp::Run() {
                 recorder->SetFrameTime(frameTime);
             }
             scene.RunFrame(frameTime);
+            if (writer && !writer->Error().empty()) {
+                Error(writer->Error());
+                exitCode = 1;
+                break;
+            }
             if (bot) {
                 bot->AfterFrame(scene);
             }
