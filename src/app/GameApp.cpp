@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,22 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
         return std::make_unique<host::MemoryStore>();  // play on; nothing is lost on disk
     }
     return store;
+}
+
+// Whether `file` can be written, found without changing it: it is opened for appending, and
+// removed again if that made it.
+bool CanWrite(const std::string& file) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    if (!existed) {
+        std::filesystem::remove(file, ec);
+    }
+    return true;
 }
 
 // Whether the loaded catalogue has a record of this level.
@@ -216,6 +233,14 @@ int GameApp::Run() {
     if (header.level != 0 && !HasLevel(roots, header.level)) {
         Error("no level " + std::to_string(header.level) + " in the level catalogue");
         return 2;
+    }
+
+    // Found now rather than after the whole run.
+    for (const auto& [file, what] : {std::pair{o.report, "report"}, {o.screenshot, "screenshot"}}) {
+        if (file && !CanWrite(*file)) {
+            Error(std::string("cannot write the ") + what + " " + *file);
+            return 1;
+        }
     }
 
     std::unique_ptr<host::Window> window;

@@ -108,5 +108,16 @@ TEST_F(ProgramTest, RecordingThatCannotBeWrittenExitsOneWithOneLine) {
         << run.err;
 }
 
+TEST_F(ProgramTest, UnwritableReportExitsOneBeforeTheRun) {
+    const auto run = Run({"--headless", "--max-seconds", "5", "--record", Path("run.rec").string(),
+                          "--report", Path("no-such-folder/r.json").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot write the report " + Path("no-such-folder/r.json").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("run.rec"))) << "the run went ahead";
+}
+
 }  // namespace
 }  // namespace app

@@ -13,15 +13,15 @@ void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {
         .Field("playOnCreate", &ParticleEffect::playOnCreate)
         .Field("looping", &ParticleEffect::looping)
         .Field("destroyWhenDone", &ParticleEffect::destroyWhenDone)
-        .Field("duration", &ParticleEffect::duration)
-        .Field("burstCount", &ParticleEffect::burstCount)
-        .Field("rate", &ParticleEffect::rate)
-        .Field("lifetime", &ParticleEffect::lifetime)
-        .Field("speed", &ParticleEffect::speed)
-        .Field("size", &ParticleEffect::size)
-        .Field("gravity", &ParticleEffect::gravity)
+        .Field("duration", &ParticleEffect::duration, Range::From(0, 3600))
+        .Field("burstCount", &ParticleEffect::burstCount, Range::From(0, 10000))
+        .Field("rate", &ParticleEffect::rate, Range::From(0, 10000))
+        .Field("lifetime", &ParticleEffect::lifetime, Range::Above(0, 3600))
+        .Field("speed", &ParticleEffect::speed, Range::Within(1e4))
+        .Field("size", &ParticleEffect::size, Range::From(0, 100))
+        .Field("gravity", &ParticleEffect::gravity, Range::Within(1e4))
         .Field("color", &ParticleEffect::color)
-        .Field("maxParticles", &ParticleEffect::maxParticles);
+        .Field("maxParticles", &ParticleEffect::maxParticles, Range::From(0, 100000));
 }
 
 void ParticleEffect::OnCreate() {
