@@ -214,8 +214,10 @@ struct XServer {
                 return false;
             }
             Fd readEnd(fds[0]), writeEnd(fds[1]);
+            // No reset when the last client leaves: on a busy machine a connection made while
+            // the server resets is refused, and the game then finds no display.
             Child server({{"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1400x24",
-                           "-nolisten", "tcp", "-displayfd", "3"},
+                           "-nolisten", "tcp", "-noreset", "-displayfd", "3"},
                           EnvironmentFor(-1),
                           "/dev/null",
                           log,

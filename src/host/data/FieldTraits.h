@@ -389,6 +389,8 @@ private:
                     if (range) {
                         detail::CheckRange(field, v, r, *range);
                     }
+                } else {
+                    (void)range;  // only numbers have ranges
                 }
             });
         };
