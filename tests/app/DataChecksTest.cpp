@@ -139,6 +139,12 @@ struct DataSet {
     }
 };
 
+struct BadCase {
+    const char* what;
+    std::function<void(DataSet&)> spoil;
+    const char* message;  // the whole error, file and path included
+};
+
 class DataChecksTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -155,6 +161,16 @@ protected:
         fs::remove_all(_dir, ec);
         data.Write(_dir);
         return Check(_dir);
+    }
+
+    // Each case spoils the smallest good data set in one way and names the whole message.
+    void ExpectEach(const std::vector<BadCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            DataSet data;
+            c.spoil(data);
+            EXPECT_EQ(CheckData(data), c.message);
+        }
     }
 
     fs::path _dir;
@@ -174,12 +190,6 @@ TEST_F(DataChecksTest, ASimpleLevelWithNoPointTargetIsAcceptedItEndsAtOnce) {
     data.levels[1]["toLevelEndPoints"] = -5;
     EXPECT_EQ(CheckData(data), "");
 }
-
-struct BadCase {
-    const char* what;
-    std::function<void(DataSet&)> spoil;
-    const char* message;  // the whole error, file and path included
-};
 
 TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
     const std::vector<BadCase> cases{
@@ -287,12 +297,7 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
         {"no catalogue at all", [](DataSet& d) { d.scene["objects"].erase(1); },
          "data/scene.json: /objects: expected an object with a LevelsParameters component"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        DataSet data;
-        c.spoil(data);
-        EXPECT_EQ(CheckData(data), c.message);
-    }
+    ExpectEach(cases);
 }
 
 // Values that load as the right kind but make no sense for the game or its physics: each is
@@ -301,7 +306,16 @@ TEST_F(DataChecksTest, ValuesOutOfRangeAreNamedWithFilePathAndRange) {
     auto component = [](DataSet& d, const std::string& piece, size_t index) -> json& {
         return d.templates[piece]["components"][index];
     };
-    auto addTo = [](json& components, json added) { components.push_back(std::move(added)); };
+    // Spoils the data with a third scene object that has this one component.
+    auto sceneWith = [](json added) {
+        return [added](DataSet& d) {
+            d.scene["objects"].push_back({{"name", "Extra"}, {"components", {added}}});
+        };
+    };
+    // Spoils the data with one more component on the Coffee piece, its sixth.
+    auto coffeeWith = [](json added) {
+        return [added](DataSet& d) { d.templates["Coffee"]["components"].push_back(added); };
+    };
     const std::vector<BadCase> cases{
         {"conveyor speed 1e38", [](DataSet& d) { d.levels[2]["transporterSpeed"] = 1e38; },
          "data/levels.json: /2/transporterSpeed: expected a conveyor speed above 0 and at most "
@@ -341,32 +355,19 @@ TEST_F(DataChecksTest, ValuesOutOfRangeAreNamedWithFilePathAndRange) {
         {"scale 0", [](DataSet& d) { d.templates["Coffee"]["scale"] = 0; },
          "data/templates/Coffee.json: /scale: expected a number above 0 and at most 10000, got "
          "number 0"},
-        {"sphere of radius 0",
-         [&](DataSet& d) {
-             addTo(d.templates["Coffee"]["components"],
-                   {{"type", "SphereCollider"}, {"radius", 0}});
-         },
+        {"sphere of radius 0", coffeeWith({{"type", "SphereCollider"}, {"radius", 0}}),
          "data/templates/Coffee.json: /components/5/radius: expected a number above 0 and at "
          "most 10000, got number 0"},
         {"cylinder of negative radius",
-         [&](DataSet& d) {
-             addTo(d.templates["Coffee"]["components"],
-                   {{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"radius", -0.3}});
-         },
+         coffeeWith({{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"radius", -0.3}}),
          "data/templates/Coffee.json: /components/5/radius: expected a number above 0 and at "
          "most 10000, got number -0.3"},
         {"collider cylinder of 0 segments",
-         [&](DataSet& d) {
-             addTo(d.templates["Coffee"]["components"],
-                   {{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"segments", 0}});
-         },
+         coffeeWith({{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"segments", 0}}),
          "data/templates/Coffee.json: /components/5/segments: expected a number from 3 to 256, "
          "got number 0"},
         {"drawn cylinder of negative segments",
-         [&](DataSet& d) {
-             addTo(d.templates["Coffee"]["components"],
-                   {{"type", "MeshRenderer"}, {"primitive", "cylinder"}, {"segments", -4}});
-         },
+         coffeeWith({{"type", "MeshRenderer"}, {"primitive", "cylinder"}, {"segments", -4}}),
          "data/templates/Coffee.json: /components/5/segments: expected a number from 3 to 256, "
          "got number -4"},
         {"negative effect duration",
@@ -381,35 +382,21 @@ TEST_F(DataChecksTest, ValuesOutOfRangeAreNamedWithFilePathAndRange) {
          [&](DataSet& d) { component(d, "boomPrefab", 0)["maxParticles"] = -1; },
          "data/templates/boomPrefab.json: /components/0/maxParticles: expected a number from 0 "
          "to 100000, got number -1"},
-        {"negative shake time",
-         [&](DataSet& d) {
-             d.scene["objects"].push_back(
-                 {{"name", "Shake"},
-                  {"components", {{{"type", "CameraShake"}, {"_shakeTime", -0.3}}}}});
-         },
+        {"negative shake time", sceneWith({{"type", "CameraShake"}, {"_shakeTime", -0.3}}),
          "data/scene.json: /objects/2/components/0/_shakeTime: expected a number from 0 to 60, "
          "got number -0.3"},
-        {"camera of size 0",
-         [&](DataSet& d) {
-             d.scene["objects"].push_back(
-                 {{"name", "Cam"},
-                  {"components", {{{"type", "Camera"}, {"orthographicSize", 0}}}}});
-         },
+        {"camera of size 0", sceneWith({{"type", "Camera"}, {"orthographicSize", 0}}),
          "data/scene.json: /objects/2/components/0/orthographicSize: expected a number above 0 "
          "and at most 10000, got number 0"},
         {"text of size 0",
          [&](DataSet& d) {
-             addTo(d.templates["Message"]["components"], {{"type", "TextLabel"}, {"fontSize", 0}});
+             d.templates["Message"]["components"].push_back(
+                 {{"type", "TextLabel"}, {"fontSize", 0}});
          },
          "data/templates/Message.json: /components/0/fontSize: expected a number above 0 and at "
          "most 1000, got number 0"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        DataSet data;
-        c.spoil(data);
-        EXPECT_EQ(CheckData(data), c.message);
-    }
+    ExpectEach(cases);
 }
 
 }  // namespace

@@ -45,26 +45,32 @@ host::SceneObject& Throw(host::HeadlessContext& ctx, const host::SceneObject& pi
     return thrown;
 }
 
+// A headless scene, the game's 15 piece templates, and a platform with its top at y = 0.
 class TemplatePileStress : public ::testing::Test {
 protected:
     void SetUp() override {
         EventController::ResetForTests();
         app::RegisterGameComponents();
+        templates = PieceTemplates(assets);
+        ASSERT_EQ(templates.size(), 15u);
     }
     void TearDown() override { EventController::ResetForTests(); }
+
+    void AddPlatform(glm::vec3 size) {
+        host::SceneObject& platform = ctx.Create("Platform");
+        platform.SetLocalPosition({0, -0.5f, 0});
+        platform.AddComponent<host::BoxCollider>().SetSize(size);
+    }
+
+    host::HeadlessContext ctx;
+    host::AssetLibrary assets{HEAPFALL_SOURCE_DATA_DIR};
+    std::vector<const host::SceneObject*> templates;
 };
 
 class TemplatePile : public TemplatePileStress, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
-    host::HeadlessContext ctx;
-    host::AssetLibrary assets(HEAPFALL_SOURCE_DATA_DIR);
-    const std::vector<const host::SceneObject*> templates = PieceTemplates(assets);
-    ASSERT_EQ(templates.size(), 15u);
-
-    host::SceneObject& platform = ctx.Create("Platform");
-    platform.SetLocalPosition({0, -0.5f, 0});
-    platform.AddComponent<host::BoxCollider>().SetSize({8, 1, 4});
+    AddPlatform({8, 1, 4});
 
     struct Thrown {
         host::Ref<host::SceneObject> object;
@@ -167,14 +173,8 @@ INSTANTIATE_TEST_SUITE_P(TenSeeds, TemplatePile, ::testing::Range(1u, 11u));
 // make must come to rest.
 TEST_F(TemplatePileStress, FiveHundredPiecesThrownWithoutWaitingStayOnThePlatformAndComeToRest) {
     constexpr int kThrows = 500;
-    constexpr float kHalfWidth = 6.0f;  // the platform, 12 x 1 x 4, top at y = 0
-    host::HeadlessContext ctx;
-    host::AssetLibrary assets(HEAPFALL_SOURCE_DATA_DIR);
-    const std::vector<const host::SceneObject*> templates = PieceTemplates(assets);
-    ASSERT_EQ(templates.size(), 15u);
-    host::SceneObject& platform = ctx.Create("Platform");
-    platform.SetLocalPosition({0, -0.5f, 0});
-    platform.AddComponent<host::BoxCollider>().SetSize({2 * kHalfWidth, 1, 4});
+    constexpr float kHalfWidth = 6.0f;
+    AddPlatform({2 * kHalfWidth, 1, 4});
 
     std::vector<host::Ref<host::SceneObject>> pieces;
     host::Random rng(1);
