@@ -45,6 +45,17 @@ TEST_F(ProgramTest, BrokenSceneDataExitsTwoNamingFileAndPath) {
         << run.err;
 }
 
+TEST_F(ProgramTest, SceneDataNestedTooDeepExitsTwoWithOneShortLine) {
+    const size_t deep = 100000;
+    WriteText(Path("data/scene.json"), R"({"objects": [{"name": "A", "position": )" +
+                                           std::string(deep, '[') + std::string(deep, ']') + "}]}");
+    const auto run = Run({"--headless", "--max-seconds", "1", "--data", Path("data").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Lines(run.err), 1u) << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 200u) << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find("data/scene.json: line 1, column "), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, UnreadableRecordingExitsTwo) {
     WriteText(Path("garbage.rec"), "this is not a recording\n\x01\x02");
     WriteText(Path("empty.rec"), "");
