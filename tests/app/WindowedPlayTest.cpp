@@ -184,6 +184,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return _fd; }
+    int Release() { return std::exchange(_fd, -1); }
     void Close() {
         if (_fd >= 0) {
             close(_fd);
@@ -201,6 +202,9 @@ private:
 struct XServer {
     Child process;
     int display = -1;
+    // Kept open while the server runs: it writes its number again when it resets, and a
+    // write nobody reads ends it ("Cannot write display number").
+    std::optional<Fd> numberPipe;
 
     bool Start(const fs::path& log) {
         const int base = 100 + static_cast<int>(getpid() % 800);
@@ -214,10 +218,8 @@ struct XServer {
                 return false;
             }
             Fd readEnd(fds[0]), writeEnd(fds[1]);
-            // No reset when the last client leaves: on a busy machine a connection made while
-            // the server resets is refused, and the game then finds no display.
             Child server({{"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1400x24",
-                           "-nolisten", "tcp", "-noreset", "-displayfd", "3"},
+                           "-nolisten", "tcp", "-displayfd", "3"},
                           EnvironmentFor(-1),
                           "/dev/null",
                           log,
@@ -231,6 +233,7 @@ struct XServer {
             if (poll(&p, 1, 10000) == 1 && read(readEnd.Get(), text, sizeof text - 1) > 0) {
                 process = std::move(server);
                 display = n;
+                numberPipe.emplace(readEnd.Release());
                 return true;
             }
             // No number: the display was taken (the server exits) or it hung (ended here).
