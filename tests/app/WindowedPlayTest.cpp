@@ -372,12 +372,12 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
 
     const fs::path recording = Path("run.rec"), windowed = Path("a.json"),
                    replayed = Path("b.json"), screenshot = Path("shot.png");
-    Child game(
-        {{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--max-seconds", "25", "--record",
-          recording.string(), "--report", windowed.string(), "--screenshot", screenshot.string()},
-         WindowedEnvironmentFor(x.display),
-         "/dev/null",
-         Path("game-err.txt")});
+    Child game({{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--analytics-db",
+                 ":memory:", "--max-seconds", "25", "--record", recording.string(), "--report",
+                 windowed.string(), "--screenshot", screenshot.string()},
+                WindowedEnvironmentFor(x.display),
+                "/dev/null",
+                Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
 
     const std::string window = FindWindow(x.display);
@@ -452,7 +452,7 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
 
     const fs::path store = Path("progress.db"), report = Path("r.json");
     Child game({{HEAPFALL_BINARY, "--data", data.string(), "--level", "1", "--store",
-                 store.string(), "--report", report.string()},
+                 store.string(), "--analytics-db", ":memory:", "--report", report.string()},
                 WindowedEnvironmentFor(x.display),
                 "/dev/null",
                 Path("game-err.txt")});

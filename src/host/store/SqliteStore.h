@@ -8,10 +8,8 @@
 #include <string_view>
 
 #include "host/store/MemoryStore.h"
+#include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace host {
 
@@ -66,25 +64,12 @@ public:
     bool ReadOnly() const { return !readOnlyReason_.empty(); }
 
 private:
-    struct DbCloser {
-        void operator()(sqlite3* db) const;
-    };
-    struct StmtFinalizer {
-        void operator()(sqlite3_stmt* stmt) const;
-    };
-    using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-    using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+    using DbPtr = sqlite::DbPtr;
+    using StmtPtr = sqlite::StmtPtr;
+    using OpenResult = sqlite::OpenResult;
 
-    enum class OpenResult { kOk, kDamaged, kFailed };
-
-    // Takes the lock of the store file; false when another copy of the game holds it.
-    bool Lock();
-    // Why this process may not write the store (empty when it may), after mending side files a
-    // read-only run left behind.
-    std::string WhyNotWritable();
     OpenResult Init(std::string* error);
     OpenResult InitReadOnly(std::string* error);
-    OpenResult CheckExisting(std::string* error);
     OpenResult Load(std::string* error);
     bool Prepare(const char* sql, StmtPtr* stmt, std::string* error);
     bool TryCommit(std::string* error);
@@ -109,8 +94,11 @@ private:
     bool reportedCommitFailure_ = false;
 };
 
-// Where the player's progress lives: $XDG_DATA_HOME/heapfall/progress.db, else
-// $HOME/.local/share/heapfall/progress.db, else heapfall/progress.db under the working directory.
+// A file in the user's data folder: $XDG_DATA_HOME/heapfall/<name>, else
+// $HOME/.local/share/heapfall/<name>, else heapfall/<name> under the working directory.
+std::string UserDataFile(std::string_view fileName);
+
+// Where the player's progress lives: UserDataFile("progress.db").
 std::string DefaultStorePath();
 
 }  // namespace host
