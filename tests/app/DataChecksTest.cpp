@@ -323,7 +323,7 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
         {"a solid blade",
          [](DataSet& d) {
              json saw = Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}},
-                                {SawBlade(false)});
+                                json::array({SawBlade(false)}));
              saw["components"][3]["boxColliders"].push_back("Edge");
              d.AddPiece("ChainSaw", saw);
          },
@@ -331,8 +331,8 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
          "trigger volume (isTrigger true)"},
         {"a blade the throw switches on",
          [](DataSet& d) {
-             json saw =
-                 Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}}, {SawBlade()});
+             json saw = Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}},
+                                json::array({SawBlade()}));
              saw["components"][3]["boxColliders"].push_back("Edge");
              d.AddPiece("ChainSaw", saw);
          },
