@@ -295,5 +295,28 @@ TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlon
     EXPECT_FALSE(fs::exists(Path("home") / "heapfall")) << "the bot wrote the player's store";
 }
 
+TEST_F(WindowedPlayTest, WithoutADisplayItExitsOneUnlessTheOffscreenDriverIsAskedFor) {
+    // A desktop session's environment with no display in it (a runtime folder keeps the
+    // Wayland client library from a complaint of its own).
+    std::vector<std::string> env = WindowedEnvironmentFor(-1);
+    std::erase_if(env, [](const std::string& e) {
+        return e.rfind("WAYLAND_DISPLAY=", 0) == 0 || e.rfind("XDG_RUNTIME_DIR=", 0) == 0;
+    });
+    fs::create_directories(Path("run"));
+    fs::permissions(Path("run"), fs::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + Path("run").string());
+    const std::vector<std::string> argv{HEAPFALL_BINARY, "--max-seconds", "0.5", "--store",
+                                        ":memory:"};
+    Child game({argv, env, "/dev/null", Path("err.txt")});
+    ASSERT_EQ(game.Wait(60s), 1) << ReadText(Path("err.txt"));
+    const std::string err = ReadText(Path("err.txt"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("heapfall: no display", 0), 0u) << err;
+
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    Child asked({argv, env, "/dev/null", Path("err.txt")});
+    EXPECT_EQ(asked.Wait(60s), 0) << ReadText(Path("err.txt"));
+}
+
 }  // namespace
 }  // namespace app

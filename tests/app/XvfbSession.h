@@ -175,6 +175,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return _fd; }
+    int Release() { return std::exchange(_fd, -1); }
     void Close() {
         if (_fd >= 0) {
             close(_fd);
@@ -192,6 +193,9 @@ private:
 struct XServer {
     Child process;
     int display = -1;
+    // Kept open while the server runs: it writes its number again when it resets, and a
+    // write nobody reads ends it ("Cannot write display number").
+    std::optional<Fd> numberPipe;
 
     bool Start(const fs::path& log) {
         const int base = 100 + static_cast<int>(getpid() % 800);
@@ -220,6 +224,7 @@ struct XServer {
             if (poll(&p, 1, 10000) == 1 && read(readEnd.Get(), text, sizeof text - 1) > 0) {
                 process = std::move(server);
                 display = n;
+                numberPipe.emplace(readEnd.Release());
                 return true;
             }
             // No number: the display was taken (the server exits) or it hung (ended here).
