@@ -195,6 +195,7 @@ int GameApp::Run() {
         renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
                                   static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
+        renderer->SetPictures(assets);
     }
 
     std::unique_ptr<host::Store> store = OpenStore(o);

@@ -356,12 +356,25 @@ public:
                 };
             }
         }
+        // A subclass that names a field again replaces its base's.
+        std::erase_if(_type.fields, [&](const FieldInfo& f) { return f.name == info.name; });
         _type.fields.push_back(std::move(info));
         return *this;
     }
 
-    TypeBuilder& Method(std::string name, void (T::*method)()) {
+    // Methods of a base class of T are reached on T too; a virtual one calls T's override.
+    template <class C>
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name, void (C::*method)()) {
         _type.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+        return *this;
+    }
+
+    // Everything base class B registers for itself (its fields and methods) is registered for
+    // T as well; what T registers afterwards under the same names takes precedence.
+    template <class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& Inherit() {
+        TypeBuilder<B> base(_type);
+        B::Describe(base);
         return *this;
     }
 

@@ -84,8 +84,14 @@ void SceneLoader::LoadImages(const std::filesystem::path& file) {
                 if (sprite.pixelsPerUnit <= 0) {
                     reader.Fail("a positive number", m.value());
                 }
+            } else if (m.key() == "border") {
+                FieldTraits<glm::vec4>::Load(sprite.border, m.value(), reader);
+                if (sprite.border.x < 0 || sprite.border.y < 0 || sprite.border.z < 0 ||
+                    sprite.border.w < 0) {
+                    reader.Fail("borders of 0 or more", m.value());
+                }
             } else {
-                reader.Fail("one of texture, rect, pivot, pixelsPerUnit");
+                reader.Fail("one of texture, rect, pivot, pixelsPerUnit, border");
             }
         }
         _assets.AddSprite(std::move(sprite));

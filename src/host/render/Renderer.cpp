@@ -22,6 +22,7 @@
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/UiRenderer.h"
 
 namespace host {
 
@@ -214,7 +215,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
-Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
+Renderer::Renderer(const Options& options)
+    : _impl(std::make_unique<Impl>()), _ui(std::make_unique<UiRenderer>(options.uiFontFile)) {
     Impl& r = *_impl;
     r.lit = gl::MakeProgram("the lit mesh shader", shaders::kLitVertex, shaders::kLitFragment);
     r.flat = gl::MakeProgram("the flat shader", shaders::kFlatVertex, shaders::kFlatFragment);
@@ -266,6 +268,10 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
 
 // The GL objects go with the Impl, while the context is still current.
 Renderer::~Renderer() = default;
+
+void Renderer::SetPictures(const AssetLibrary& assets) {
+    _ui->SetPictures(assets);
+}
 
 void Renderer::SetDesignAspect(float aspect) {
     if (std::isfinite(aspect) && aspect > 0) {
@@ -644,6 +650,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);
+    _ui->Draw(scene, rect);
 
     // Leave the state as a plain clear-and-present loop expects it.
     glBindVertexArray(0);

@@ -7,6 +7,7 @@
 #include "host/physics/PhysicsWorld.h"
 #include "host/render/Camera.h"
 #include "host/scene/ComponentType.h"
+#include "host/ui/UiSystem.h"
 
 namespace host {
 
@@ -18,7 +19,10 @@ const char* Describe(const Component& c) {
 }
 }  // namespace
 
-Scene::Scene() : _physics(std::make_unique<PhysicsWorld>(*this)) {}
+Scene::Scene()
+    : _ui(std::make_unique<UiSystem>()), _physics(std::make_unique<PhysicsWorld>(*this)) {
+    AddFramePass(_ui.get());
+}
 
 Scene::~Scene() {
     DestroyAll();
@@ -186,6 +190,7 @@ void Scene::RunFrame(float realFrameTime) {
     _time.deltaTime = unscaled * _time.timeScale;
     _time.unscaledTime += unscaled;
     _time.time += _time.deltaTime;
+    _ui->HandleTouches(*this);
 
     RunPendingStarts();
 

@@ -20,6 +20,7 @@ namespace host {
 
 class Camera;
 class PhysicsWorld;
+class UiSystem;
 
 // The fixed-step part of the frame: physics plugs in here (simulate one step, then dispatch
 // its contact and trigger reports).
@@ -46,7 +47,7 @@ public:
 
 // One scene: its objects, the frame loop and the services components use.
 //
-// A frame (RunFrame) goes: input; pending "before first frame" calls; fixed physics steps
+// A frame (RunFrame) goes: input (and the buttons' share of it); pending "before first frame" calls; fixed physics steps
 // (each: simulate, dispatch reports, resume routines waiting for the step); per-frame calls;
 // delayed calls; routines waiting for time or the next frame; after-frame calls; tweens;
 // rendering; end-of-frame routines; deferred destruction.
@@ -99,6 +100,9 @@ public:
     host::Input& Input() { return _input; }
     host::Random& Random() { return _random; }                  // gameplay
     host::Random& ParticleRandom() { return _particleRandom; }  // looks only
+    // Buttons and animators: touches go to the buttons right after the input, and the
+    // animators are evaluated as the first frame pass.
+    UiSystem& Ui() { return *_ui; }
     glm::ivec2 ScreenSize() const { return _screen; }
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
     Camera* MainCamera() const;
@@ -161,6 +165,7 @@ private:
     std::function<void()> _endOfFrameHook;
     SceneSource _sceneSource;
     int _pendingLoad = -1;
+    std::unique_ptr<UiSystem> _ui;
     std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };
 
