@@ -1,5 +1,6 @@
-// A small game scene for the rules tests: the stand-in menus, HUD and effects, a main camera,
-// and the rules' own components with their scene data filled in the way the loader does it.
+// A small game scene for the rules tests: the screens, the HUD, the stand-in effects, a main
+// camera, and the rules' own components with their scene data filled in the way the loader
+// does it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "rules/RunStats.h"
 #include "ui/HudController.h"
 #include "ui/MenuController.h"
+#include "ui/TestScreens.h"
 
 namespace game::testing {
 
@@ -51,19 +53,25 @@ struct EventLog {
     static inline int levelStarts = 0;
     static inline int levelEnds = 0;
     static inline std::vector<float> upKonveier;
+    static inline std::vector<MenuTypes> menusShown;  // every screen shown, in order
 
     static void OnLevelStart() { ++levelStarts; }
     static void OnLevelEnd() { ++levelEnds; }
     static void OnUpKonveier(float y) { upKonveier.push_back(y); }
+    static void OnMenuShow(MenuTypes menu) { menusShown.push_back(menu); }
 
     static void Listen() {
         levelStarts = levelEnds = 0;
         upKonveier.clear();
+        menusShown.clear();
         EventController::LevelStart().Subscribe(&OnLevelStart);
         EventController::LevelEnd().Subscribe(&OnLevelEnd);
         EventController::UpKonveier().Subscribe(&OnUpKonveier);
+        EventController::OnMenuShow().Subscribe(&OnMenuShow);
     }
 };
+
+using Shown = std::vector<MenuTypes>;
 
 // Reads `value` into a registered scene-data field, as the scene loader would.
 inline void LoadField(host::Component& component, std::string_view field,
@@ -123,10 +131,10 @@ class RulesScene {
 public:
     RulesScene() {
         app::RegisterGameComponents();
-        host::SceneObject& ui = ctx.Create("Ui");
-        menu = &ui.AddComponent<MenuController>();
-        hud = &ui.AddComponent<HudController>();
-        effects = &ui.AddComponent<EffectsController>();
+        screens = AddTestScreens(ctx, 3);
+        menu = screens.menus;
+        hud = screens.hud;
+        effects = &ctx.Create("Effects").AddComponent<EffectsController>();
         camera = &ctx.Create("Main Camera");
         camera->SetTag("MainCamera");
         camera->SetLocalPosition(kCameraStart);
@@ -134,6 +142,7 @@ public:
     }
 
     host::HeadlessContext ctx;
+    TestScreens screens;
     MenuController* menu = nullptr;
     HudController* hud = nullptr;
     EffectsController* effects = nullptr;

@@ -369,6 +369,15 @@ public:
         return *this;
     }
 
+    template <class C>
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name,
+                                                         void (C::*method)(int32_t)) {
+        _type.intMethods[std::move(name)] = [method](Component& c, int32_t argument) {
+            (static_cast<T&>(c).*method)(argument);
+        };
+        return *this;
+    }
+
     // Everything base class B registers for itself (its fields and methods) is registered for
     // T as well; what T registers afterwards under the same names takes precedence.
     template <class B>

@@ -136,7 +136,9 @@ std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadSceneFile(
     const auto& array = json["objects"];
     for (size_t i = 0; i < array.size(); ++i) {
         auto scope = reader->At(i);
-        roots.push_back(BuildObject(array[i], *reader));
+        reader->ReadValue(array[i], [&](const nlohmann::json& object) {
+            roots.push_back(BuildObject(object, *reader));
+        });
         list->push_back(roots.back().get());
     }
     reader->SetSceneRoots(list.get());
@@ -216,7 +218,9 @@ std::unique_ptr<SceneObject> SceneLoader::BuildObject(const nlohmann::json& json
             }
             for (size_t i = 0; i < v.size(); ++i) {
                 auto at = reader.At(i);
-                object->AddChild(BuildObject(v[i], reader));
+                reader.ReadValue(v[i], [&](const nlohmann::json& child) {
+                    object->AddChild(BuildObject(child, reader));
+                });
             }
         } else {
             reader.Fail(

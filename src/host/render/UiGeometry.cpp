@@ -19,19 +19,20 @@ float AlignOf(TextAlign a) {
 
 }  // namespace
 
-void UiGeometry::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1,
-                      const glm::vec4& c0, const glm::vec4& c1, UiVertex::Mode mode,
-                      glm::vec2 centre, const glm::vec4& shape) {
+void UiGeometry::Quad(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, glm::vec2 uv1, const glm::vec4& c0,
+                      const glm::vec4& c1, UiVertex::Mode mode, glm::vec2 centre,
+                      const glm::vec4& shape) {
     // c0 along the bottom edge (p0.y), c1 along the top (p1.y); uv0 is the bottom left.
-    const float m = static_cast<float>(mode);
-    const UiVertex a{p0, uv0, c0, p0 - centre, shape, m};
-    const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, c0, glm::vec2(p1.x, p0.y) - centre, shape, m};
-    const UiVertex c{p1, uv1, c1, p1 - centre, shape, m};
-    const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, c1, glm::vec2(p0.x, p1.y) - centre, shape, m};
+    const float m = static_cast<float>(mode), g = _grey ? 1.0f : 0.0f;
+    const UiVertex a{p0, uv0, c0, p0 - centre, shape, m, g};
+    const UiVertex b{{p1.x, p0.y}, {uv1.x, uv0.y}, c0, glm::vec2(p1.x, p0.y) - centre, shape, m, g};
+    const UiVertex c{p1, uv1, c1, p1 - centre, shape, m, g};
+    const UiVertex d{{p0.x, p1.y}, {uv0.x, uv1.y}, c1, glm::vec2(p0.x, p1.y) - centre, shape, m, g};
     _vertices.insert(_vertices.end(), {a, b, c, a, c, d});
 }
 
 void UiGeometry::Add(const UiElement& e, const Image& image) {
+    _grey = e.greyed;
     glm::vec4 top = image.color * e.tint;
     top.a *= e.opacity;
     glm::vec4 bottom = top * image.bottomTint;
@@ -85,8 +86,8 @@ void UiGeometry::Add(const UiElement& e, const Image& image) {
         border.y *= k;
         border.w *= k;
     }
-    const glm::vec4 uvBorder = sprite.border / glm::vec4(sprite.rect.z, sprite.rect.w,
-                                                         sprite.rect.z, sprite.rect.w);
+    const glm::vec4 uvBorder =
+        sprite.border / glm::vec4(sprite.rect.z, sprite.rect.w, sprite.rect.z, sprite.rect.w);
     const glm::vec4 uv = picture->uv;  // v0 is the picture's top row
     const float xs[4] = {min.x, min.x + border.x, min.x + cut.x - border.z, min.x + cut.x};
     const float ys[4] = {min.y, min.y + border.y, max.y - border.w, max.y};
@@ -95,8 +96,8 @@ void UiGeometry::Add(const UiElement& e, const Image& image) {
     const float uRight = sprite.border.x + sprite.border.z > 0 ? uv.z : uv.x + (uv.z - uv.x) * fill;
     const float us[4] = {uv.x, uv.x + (uv.z - uv.x) * uvBorder.x,
                          uRight - (uv.z - uv.x) * uvBorder.z, uRight};
-    const float vs[4] = {uv.w, uv.w - (uv.w - uv.y) * uvBorder.y,
-                         uv.y + (uv.w - uv.y) * uvBorder.w, uv.y};
+    const float vs[4] = {uv.w, uv.w - (uv.w - uv.y) * uvBorder.y, uv.y + (uv.w - uv.y) * uvBorder.w,
+                         uv.y};
     for (int j = 0; j < 3; ++j) {
         if (ys[j + 1] <= ys[j]) {
             continue;
@@ -115,6 +116,7 @@ void UiGeometry::Add(const UiElement& e, const UiText& text) {
     if (!_font || text.text.empty() || !(text.fontSize > 0)) {
         return;
     }
+    _grey = e.greyed;
     glm::vec4 colour = text.color * e.tint;
     colour.a *= e.opacity;
     if (colour.a <= 0) {

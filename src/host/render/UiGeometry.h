@@ -22,6 +22,7 @@ struct UiVertex {
     glm::vec2 local{0.0f};  // Shape: pixels from the rectangle's centre
     glm::vec4 shape{0.0f};  // Shape: half width, half height, corner radius, edge softness
     float mode = Shape;
+    float grey = 0;  // 1: drained of colour before the tint (a not-interactable button)
 };
 
 // Turns laid-out elements into triangles: images as rounded rectangles or pictures (nine-slice
@@ -54,6 +55,7 @@ private:
     std::vector<UiVertex> _vertices;
     std::vector<FontAtlas::Quad> _quads;
     int _glyphs = 0;
+    bool _grey = false;  // of the element being added
 };
 
 }  // namespace host

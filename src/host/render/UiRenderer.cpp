@@ -62,16 +62,16 @@ struct UiRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        stats.rasterMilliseconds = std::chrono::duration<double, std::milli>(
-                                       std::chrono::steady_clock::now() - start)
-                                       .count();
+        stats.rasterMilliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     }
 };
 
 UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Impl>()) {
     Impl& r = *_impl;
-    r.program = gl::MakeProgram("the user interface shader", shaders::kUiVertex,
-                                shaders::kUiFragment);
+    r.program =
+        gl::MakeProgram("the user interface shader", shaders::kUiVertex, shaders::kUiFragment);
     r.pictureSize = glGetUniformLocation(r.program.Id(), "uPictureSize");
     r.picturesUnit = glGetUniformLocation(r.program.Id(), "uPictures");
     r.fontUnit = glGetUniformLocation(r.program.Id(), "uFont");
@@ -85,6 +85,7 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(3, 2, offsetof(UiVertex, local));
     Attribute(4, 4, offsetof(UiVertex, shape));
     Attribute(5, 1, offsetof(UiVertex, mode));
+    Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
     try {
         r.font = std::make_unique<FontAtlas>(fontFile);
@@ -170,8 +171,7 @@ void UiRenderer::Draw(Scene& scene, glm::ivec4 rect) {
     const size_t bytes = vertices.size() * sizeof(UiVertex);
     if (bytes > r.capacity) {
         r.capacity = std::max(bytes + bytes / 2, size_t{16384});
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.capacity), nullptr,
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.capacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices.data());
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));

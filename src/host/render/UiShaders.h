@@ -13,18 +13,21 @@ layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
 layout(location = 4) in vec4 aShape;
 layout(location = 5) in float aMode;
+layout(location = 6) in float aGrey;
 uniform vec2 uPictureSize;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
 flat out vec4 vShape;
 flat out float vMode;
+flat out float vGrey;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vLocal = aLocal;
     vShape = aShape;
     vMode = aMode;
+    vGrey = aGrey;
     gl_Position = vec4(aPosition / uPictureSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -35,9 +38,13 @@ in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;
 flat in float vMode;
+flat in float vGrey;
 uniform sampler2D uPictures;
 uniform sampler2D uFont;
 out vec4 fragColor;
+vec3 Drain(vec3 rgb) {
+    return vGrey > 0.5 ? vec3(dot(rgb, vec3(0.3, 0.59, 0.11))) : rgb;
+}
 void main() {
     vec4 c = vColor;
     if (vMode < 0.5) {
@@ -45,9 +52,10 @@ void main() {
         vec2 q = abs(vLocal) - vShape.xy + vShape.z;
         float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
         c.a *= 1.0 - smoothstep(-0.5 * vShape.w, 0.5 * vShape.w, d);
-        fragColor = vec4(c.rgb * c.a, c.a);
+        fragColor = vec4(Drain(c.rgb) * c.a, c.a);
     } else if (vMode < 1.5) {
-        fragColor = texture(uPictures, vUv) * vec4(c.rgb * c.a, c.a);
+        vec4 t = texture(uPictures, vUv);
+        fragColor = vec4(Drain(t.rgb), t.a) * vec4(c.rgb * c.a, c.a);
     } else {
         float a = c.a * texture(uFont, vUv).r;
         fragColor = vec4(c.rgb * a, a);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,9 +51,12 @@ public:
     bool contacts = true;  // any of the contact hooks
     std::vector<FieldInfo> fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
+    // Methods taking one integer, for scene data that binds a call with its argument.
+    std::map<std::string, std::function<void(Component&, int32_t)>, std::less<>> intMethods;
 
     const FieldInfo* FindField(std::string_view field) const;
     const std::function<void(Component&)>* FindMethod(std::string_view method) const;
+    const std::function<void(Component&, int32_t)>* FindIntMethod(std::string_view method) const;
 };
 
 template <class T>

@@ -8,18 +8,34 @@
 
 namespace host {
 
-// {"object": path, "method": name} or {"object": path, "component": type, "method": name}:
-// the first component on that object (of that type, when named) that answers the method.
+// {"object": path, "method": name}, with an optional "component": type and "argument": int:
+// the first component on that object (of that type, when named) that answers the method
+// (one taking an integer when an argument is given).
 template <>
 struct FieldTraits<ButtonCall> {
     static constexpr bool kHasRefs = true;
     static void Load(ButtonCall& v, const nlohmann::json& j, DataReader& r) {
+        const char* expected =
+            "{\"object\": path, \"method\": name} with an optional \"component\": type and "
+            "\"argument\": integer";
         if (!j.is_object() || !j.contains("object") || !j.contains("method") ||
-            !j["method"].is_string() || j.size() > 3 ||
-            (j.size() == 3 && (!j.contains("component") || !j["component"].is_string()))) {
-            r.Fail("{\"object\": path, \"method\": name} with an optional \"component\": type", j);
+            !j["method"].is_string() || (j.contains("component") && !j["component"].is_string())) {
+            r.Fail(expected, j);
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() != "object" && it.key() != "method" && it.key() != "component" &&
+                it.key() != "argument") {
+                auto scope = r.At(it.key());
+                r.Fail(expected);
+            }
         }
         v.method = j["method"].get<std::string>();
+        if (j.contains("argument")) {
+            auto scope = r.At("argument");
+            int32_t argument = 0;
+            FieldTraits<int32_t>::Load(argument, j["argument"], r);
+            v.argument = argument;
+        }
         const std::string type = j.contains("component") ? j["component"].get<std::string>() : "";
         auto object = std::make_shared<Ref<SceneObject>>();
         {
@@ -30,14 +46,17 @@ struct FieldTraits<ButtonCall> {
         r.Defer([&v, object, type](DataReader& rr) {
             if (*object) {
                 for (const auto& c : (*object)->Components()) {
-                    if ((type.empty() || c->Type().name == type) && c->Type().FindMethod(v.method)) {
+                    const bool answers = v.argument ? c->Type().FindIntMethod(v.method) != nullptr
+                                                    : c->Type().FindMethod(v.method) != nullptr;
+                    if ((type.empty() || c->Type().name == type) && answers) {
                         v.target = c.get();
                         return;
                     }
                 }
             }
             rr.Fail("an object with a component " + (type.empty() ? "" : "of type " + type + " ") +
-                    "that answers the method \"" + v.method + "\"");
+                    "that answers the method \"" + v.method + "\"" +
+                    (v.argument ? " with an integer" : ""));
         });
     }
     static void Remap(ButtonCall& v, const CloneMap& map) { map.Remap(v.target); }
@@ -80,8 +99,14 @@ void Button::Click() {
     const std::vector<Listener> listeners = _listeners;
     for (const ButtonCall& call : calls) {
         Component* target = call.target.Get();
-        const auto* method = target ? target->Type().FindMethod(call.method) : nullptr;
-        if (method) {
+        if (!target) {
+            continue;
+        }
+        if (call.argument) {
+            if (const auto* method = target->Type().FindIntMethod(call.method)) {
+                GuardedCall(call.method, [&] { (*method)(*target, *call.argument); });
+            }
+        } else if (const auto* method = target->Type().FindMethod(call.method)) {
             GuardedCall(call.method, [&] { (*method)(*target); });
         }
     }

@@ -17,16 +17,19 @@ template <class T>
 class TypeBuilder;
 
 // A method a button press calls, bound in the scene data: a method that the target
-// component's type registered by name (TypeBuilder::Method).
+// component's type registered by name (TypeBuilder::Method), with its integer argument when
+// it takes one.
 struct ButtonCall {
     Ref<Component> target;
     std::string method;
+    std::optional<int32_t> argument;
 };
 
 // A pressable element over its UiRect. A press fires when a finger (or the mouse) that went
 // down on the button comes up on it again; sliding off before letting go cancels it. While
 // pressed and over it the button is drawn slightly smaller (`pressedScale`); while it is not
-// interactable it takes no press and everything on it is tinted by `disabledTint`.
+// interactable it takes no press and its own pictures (not its caption or icons) are tinted by
+// `disabledTint` after their colour is drained to grey.
 // The touches it takes never reach the game. A press first calls the scene data's `onClick`
 // methods, then the listeners added at run time, each over a snapshot taken when the press
 // fires, so a listener may add or remove listeners (itself too) as it runs.
@@ -37,7 +40,7 @@ public:
     bool interactable = true;
     std::vector<ButtonCall> onClick;
     float pressedScale = 0.94f;
-    glm::vec4 disabledTint{0.62f, 0.64f, 0.68f, 1.0f};
+    glm::vec4 disabledTint{0.82f, 0.85f, 0.92f, 1.0f};
 
     Button() = default;
     // A copy has the settings and the scene data's calls, but no listeners and no press.

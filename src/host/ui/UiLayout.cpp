@@ -20,7 +20,8 @@ struct Frame {
     glm::vec2 origin{0.0f};
     float unit = 1.0f;
     float opacity = 1.0f;
-    glm::vec4 tint{1.0f};
+    glm::vec4 tint{1.0f};  // this element's own, not handed down
+    bool greyed = false;   // likewise
     bool touchable = true;
 };
 
@@ -64,9 +65,12 @@ Frame Place(const SceneObject& object, const UiCanvas& canvas, const Frame& pare
         if (pressedLook && button->PressedLook()) {
             scale *= button->pressedScale;
         }
-        if (!button->Interactable()) {
-            f.tint *= button->disabledTint;
-        }
+        // Only the button's own pictures: its caption, lock or points keep their colours.
+        f.tint = button->Interactable() ? glm::vec4(1.0f) : button->disabledTint;
+        f.greyed = !button->Interactable();
+    } else {
+        f.tint = glm::vec4(1.0f);
+        f.greyed = false;
     }
     // Scaling about the pivot: a local point q lands where pivot + scale * (q - pivot) did.
     f.origin = parent.origin + parent.unit * (1.0f - scale) * pivotAt;
@@ -75,8 +79,15 @@ Frame Place(const SceneObject& object, const UiCanvas& canvas, const Frame& pare
 }
 
 UiElement ElementOf(SceneObject& object, const UiCanvas& canvas, const Frame& f) {
-    return {&object,    &canvas, f.origin + f.unit * f.min, f.origin + f.unit * f.max,
-            f.unit,     f.opacity, f.tint, f.touchable};
+    return {&object,
+            &canvas,
+            f.origin + f.unit * f.min,
+            f.origin + f.unit * f.max,
+            f.unit,
+            f.opacity,
+            f.tint,
+            f.greyed,
+            f.touchable};
 }
 
 Frame CanvasFrame(const UiCanvas& canvas, glm::ivec2 screen) {
@@ -108,10 +119,9 @@ void UiLayout::Collect(Scene& scene, std::vector<UiElement>& out, bool pressedLo
             canvases.push_back(canvas);
         }
     }
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const UiCanvas* a, const UiCanvas* b) {
-                         return a->sortingOrder < b->sortingOrder;
-                     });
+    std::stable_sort(canvases.begin(), canvases.end(), [](const UiCanvas* a, const UiCanvas* b) {
+        return a->sortingOrder < b->sortingOrder;
+    });
     for (UiCanvas* canvas : canvases) {
         SceneObject& root = canvas->Object();
         const Frame screen = CanvasFrame(*canvas, scene.ScreenSize());

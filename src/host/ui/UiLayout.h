@@ -18,7 +18,8 @@ struct UiElement {
     glm::vec2 min{0.0f}, max{0.0f};  // screen pixels, origin bottom left, y up
     float pixelsPerUnit = 1.0f;      // screen pixels per reference unit, all scales included
     float opacity = 1.0f;            // the animators' on the way down
-    glm::vec4 tint{1.0f};            // the tints of not-interactable buttons on the way down
+    glm::vec4 tint{1.0f};            // a not-interactable button's tint, on the button itself
+    bool greyed = false;             // ...which also drains its colour first
     bool touchable = true;           // no animator on the way down keeps touches out
 
     bool Contains(glm::vec2 p) const {
