@@ -12,7 +12,9 @@ build: deps
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 run: PRESET = release
-run: build
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target heapfall
 	./build/release/heapfall $(ARGS)
 
 test: build

@@ -11,6 +11,7 @@
 #include "pieces/TransporterController.h"
 #include "rules/GameData.h"
 #include "rules/GameStateTypes.h"
+#include "ui/MenuController.h"
 
 namespace app {
 
@@ -36,6 +37,10 @@ constexpr double kPatienceTrips = 1.3;
 constexpr double kTrackLength = 5.8;
 // Game seconds after a tap within which the throw must have happened; else it taps again.
 constexpr double kTapTimeout = 0.5;
+// Game seconds a player takes to read a screen before pressing on, and to press again when a
+// press did not take.
+constexpr double kScreenReadSeconds = 0.8;
+constexpr double kScreenRetrySeconds = 2.0;
 // Spacing of the places the bot considers.
 constexpr float kDumpStep = 0.1f;
 // How much a unit of distance from the type's zone counts against a place, in units of height.
@@ -348,7 +353,34 @@ void Bot::Tap(host::Scene& scene) {
     ++_taps;
 }
 
+bool Bot::PressOnScreen(host::Scene& scene) {
+    const game::MenuController* menus = game::MenuController::instance.Get();
+    const game::MenuTypes menu = menus ? menus->CurrentMenu() : game::MenuTypes::None;
+    const bool endScreen = menu == game::MenuTypes::LevelEnd || menu == game::MenuTypes::GameOver ||
+                           menu == game::MenuTypes::LevelChoice;
+    if (!endScreen || game::GameData::CurrentGameState() == game::GameStateTypes::Started) {
+        _screen = game::MenuTypes::None;
+        return false;
+    }
+    const double now = scene.Time().time;
+    if (menu != _screen) {
+        _screen = menu;
+        _screenSince = now;
+        _screenPressedAt = -1;
+    }
+    const bool read = now - _screenSince >= kScreenReadSeconds;
+    const bool retry = _screenPressedAt < 0 || now - _screenPressedAt >= kScreenRetrySeconds;
+    if (read && retry) {
+        Tap(scene);
+        _screenPressedAt = now;
+    }
+    return true;
+}
+
 void Bot::AfterFrame(host::Scene& scene) {
+    if (PressOnScreen(scene)) {
+        return;
+    }
     game::TransporterController* conveyor = game::TransporterController::instance.Get();
     host::SceneObject* piece = conveyor ? conveyor->CurrentObject() : nullptr;
     if (!piece || game::GameData::CurrentGameState() != game::GameStateTypes::Started) {

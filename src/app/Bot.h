@@ -9,6 +9,7 @@
 #include "host/scene/Ref.h"
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
+#include "rules/MenuTypes.h"
 #include "rules/ObjectTypes.h"
 
 namespace app {
@@ -84,6 +85,9 @@ private:
     // The resting pieces; `settled` tells whether nothing on the platform still moves.
     static std::vector<Piece> RestingPieces(host::Scene& scene, bool& settled);
     void Tap(host::Scene& scene);
+    // On a screen between levels, presses on as a player would after reading it; true while
+    // such a screen is up.
+    bool PressOnScreen(host::Scene& scene);
     // Follows the pieces it threw; one that leaves the platform marks its place as bad.
     void WatchThrown();
     std::vector<float> BadPlaces() const;
@@ -113,6 +117,9 @@ private:
     std::vector<Thrown> _thrown;
     std::vector<BadPlace> _badPlaces;
     double _now = 0;
+    game::MenuTypes _screen = game::MenuTypes::None;
+    double _screenSince = 0;
+    double _screenPressedAt = -1;
 };
 
 }  // namespace app

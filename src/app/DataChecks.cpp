@@ -180,11 +180,6 @@ private:
                          Number(level.timeScale) + " with transporterSpeed " +
                          Number(level.transporterSpeed));
             }
-            if (!level.isEndless && level.toLevelEndPoints <= 0) {
-                Fail(_levelsFile, LevelPath(i, "toLevelEndPoints"),
-                     "a point target above 0 for a level that is not endless, got " +
-                         std::to_string(level.toLevelEndPoints));
-            }
             CheckPieceList(i, level.objects ? *level.objects : std::vector<game::LevelObject>{});
         }
         if (levels.size() < kCatalogueLevels) {

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -64,8 +66,11 @@ void Error(const std::string& line) {
 }
 
 std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
-    const std::string path =
-        o.store ? *o.store : (o.headless || o.replay ? ":memory:" : host::DefaultStorePath());
+    // Only a player's own game writes their progress: headless runs, replays and the automatic
+    // player keep theirs in memory unless --store names a file.
+    const std::string path = o.store                             ? *o.store
+                             : (o.headless || o.replay || o.bot) ? ":memory:"
+                                                                 : host::DefaultStorePath();
     if (path == ":memory:") {
         return std::make_unique<host::MemoryStore>();
     }
@@ -94,9 +99,43 @@ bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int3
     }
     return found;
 }
+
+// The run's report from what the game counted, `now` into the run.
+RunReport Summarise(double now) {
+    RunReport report;
+    report.gameSeconds = now;
+    report.level = game::GameData::CurrentLevel();
+    report.endless = game::RunStats::endless;
+    report.completed = game::RunStats::completed;
+    report.gameOver = game::RunStats::gameOver;
+    report.throws = game::RunStats::throws;
+    report.merges = game::RunStats::merges;
+    report.lost = game::RunStats::lost;
+    report.levels = game::RunStats::levels;
+    for (const game::RunStats::Level& l : report.levels) {
+        report.score = std::clamp<int64_t>(int64_t{report.score} + l.score, 0,
+                                           std::numeric_limits<int32_t>::max());
+    }
+    if (!report.levels.empty()) {
+        report.level = report.levels.back().level;
+    }
+    return report;
+}
 }  // namespace
 
 std::string RunReport::ToJson() const {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const game::RunStats::Level& l : levels) {
+        entries.push_back({{"level", l.level},
+                           {"endless", l.endless},
+                           {"completed", l.completed},
+                           {"game_over", l.gameOver},
+                           {"score", l.score},
+                           {"throws", l.throws},
+                           {"merges", l.merges},
+                           {"lost", l.lost},
+                           {"game_seconds", (l.Ended() ? l.endedAt : gameSeconds) - l.startedAt}});
+    }
     nlohmann::json j{{"level", level},
                      {"endless", endless},
                      {"completed", completed},
@@ -107,7 +146,8 @@ std::string RunReport::ToJson() const {
                      {"lost", lost},
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
-                     {"wall_seconds", wallSeconds}};
+                     {"wall_seconds", wallSeconds},
+                     {"levels", std::move(entries)}};
     return j.dump(2) + "\n";
 }
 
@@ -298,7 +338,9 @@ int GameApp::Run() {
             if (bot) {
                 bot->AfterFrame(scene);
             }
-            if (header.level != 0) {
+            // Headless, a chosen level is the whole run; in a window it only picks the
+            // first level, and a replay ends where its recording does.
+            if (header.level != 0 && o.headless && !recording) {
                 if (!levelEndedAt && (game::RunStats::completed || game::RunStats::gameOver)) {
                     levelEndedAt = scene.Time().time;
                 }
@@ -328,16 +370,8 @@ int GameApp::Run() {
             }
         }
         saveScreenshot();  // the window was closed before a last frame came
+        report = Summarise(scene.Time().time);
         report.frames = scene.Time().frameCount;
-        report.gameSeconds = scene.Time().time;
-        report.level = game::GameData::CurrentLevel();
-        report.score = game::GameData::Score();
-        report.endless = game::RunStats::endless;
-        report.completed = game::RunStats::completed;
-        report.gameOver = game::RunStats::gameOver;
-        report.throws = game::RunStats::throws;
-        report.merges = game::RunStats::merges;
-        report.lost = game::RunStats::lost;
         scene.DestroyAll();
         host::Store::Current().Commit();
     }

@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "rules/RunStats.h"
 
 namespace app {
 
-// Summary of one run, written as JSON by --report.
+// Summary of one run, written as JSON by --report: totals over the run, `level` the last one
+// played, and one entry per level played, in order (a level still running at the end of the
+// run counts up to it).
 struct RunReport {
     int32_t level = 0;
     bool endless = false;
@@ -20,6 +24,7 @@ struct RunReport {
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
+    std::vector<game::RunStats::Level> levels;
 
     std::string ToJson() const;
 };

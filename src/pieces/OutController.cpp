@@ -40,7 +40,7 @@ void OutController::OnLateUpdate() {
         controller->SetLoseObjectsCount(controller->LoseObjectsCount() - 1);
         controller->SetLifes(controller->Lifes() - 1);
     }
-    ++RunStats::lost;
+    RunStats::CountLost();
     Scene().Destroy(piece);
 }
 

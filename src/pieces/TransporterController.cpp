@@ -252,7 +252,7 @@ void TransporterController::ThrowObject() {
         if (auto* setter = piece->GetComponentInChildren<ColliderTriggerSetter>()) {
             setter->SetTrigger(true);
         }
-        ++RunStats::throws;
+        RunStats::CountThrow();
     }
 
     PrepareObject();

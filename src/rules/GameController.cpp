@@ -123,7 +123,7 @@ void GameController::StartEndlessGame() {
 }
 
 void GameController::StartGame() {
-    RunStats::endless = _isEndless;
+    RunStats::BeginLevel(GameData::CurrentLevel(), _isEndless, Scene().Time().time);
     Scene().SetTimeScale(GameData::TimeScale());
 
     _towerLineY = 0;
@@ -248,6 +248,7 @@ void GameController::CheckTowerOnce() {
 void GameController::SetScore(int32_t value) {
     _score = value;
     GameData::SetScore(value);
+    RunStats::SetScore(value);
     if (_score >= 1) {
         if (HudController* hud = HudController::instance.Get()) {
             hud->ShowScore();
@@ -283,9 +284,7 @@ void GameController::SetCollectObjectsCount(int32_t value) {
 }
 
 void GameController::MergeObjects(int mergedObjectCount, const host::SceneObject& position) {
-    if (RunStats::merges < std::numeric_limits<int32_t>::max()) {
-        ++RunStats::merges;
-    }
+    RunStats::CountMerge();
     // The chain holds while a throw is left since the previous merge.
     const int32_t multiplier = _mergeMissTryCount >= 1 ? _mergeChainNumber : 1;
     _mergeChainNumber = multiplier;
@@ -328,11 +327,7 @@ void GameController::Finish(bool gameOver) {
         return;
     }
     GameData::SetCurrentGameState(GameStateTypes::Stoped);
-    if (gameOver) {
-        RunStats::gameOver = true;
-    } else {
-        RunStats::completed = true;
-    }
+    RunStats::EndLevel(gameOver, Scene().Time().time);
 
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowConfetti();

@@ -1,22 +1,83 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace game {
 
 // What happened in this run, for the program's report. Written by the game as it plays;
 // nothing in the game reads it.
 struct RunStats {
+    // One level played, from its game start to its end (or to the end of the run).
+    struct Level {
+        int32_t level = 0;
+        bool endless = false;
+        bool completed = false;
+        bool gameOver = false;
+        int32_t score = 0;
+        int32_t throws = 0;
+        int32_t merges = 0;
+        int32_t lost = 0;
+        double startedAt = 0;  // game time
+        double endedAt = -1;   // game time; -1 while it runs
+        bool Ended() const { return endedAt >= 0; }
+    };
+
+    // Totals over the whole run.
     static inline int32_t throws = 0;      // pieces released by the conveyor
     static inline int32_t merges = 0;      // merges reported to the game controller
     static inline int32_t lost = 0;        // pieces that left the playfield
     static inline bool completed = false;  // a level ended in success
     static inline bool gameOver = false;   // an endless game ran out of lives
     static inline bool endless = false;    // the last game started was endless
+    // Every game started, in order.
+    static inline std::vector<Level> levels;
 
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
+        levels.clear();
+    }
+
+    static void BeginLevel(int32_t level, bool isEndless, double now) {
+        if (Level* left = Running()) {
+            left->endedAt = now;  // left unfinished for another start
+        }
+        endless = isEndless;
+        levels.push_back(Level{.level = level, .endless = isEndless, .startedAt = now});
+    }
+    static void EndLevel(bool isGameOver, double now) {
+        (isGameOver ? gameOver : completed) = true;
+        if (Level* l = Running()) {
+            (isGameOver ? l->gameOver : l->completed) = true;
+            l->endedAt = now;
+        }
+    }
+    static void CountThrow() { Count(throws, &Level::throws); }
+    static void CountMerge() { Count(merges, &Level::merges); }
+    static void CountLost() { Count(lost, &Level::lost); }
+    static void SetScore(int32_t score) {
+        if (Level* l = Running()) {
+            l->score = score;
+        }
+    }
+
+private:
+    // The level being played, or null between levels.
+    static Level* Running() {
+        return levels.empty() || levels.back().Ended() ? nullptr : &levels.back();
+    }
+    static void Count(int32_t& total, int32_t Level::*field) {
+        Bump(total);
+        if (Level* l = Running()) {
+            Bump(l->*field);
+        }
+    }
+    static void Bump(int32_t& n) {
+        if (n < std::numeric_limits<int32_t>::max()) {
+            ++n;
+        }
     }
 };
 

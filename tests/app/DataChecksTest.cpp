@@ -168,6 +168,13 @@ TEST_F(DataChecksTest, TheSmallestGoodDataPasses) {
     EXPECT_EQ(CheckData(DataSet{}), "");
 }
 
+TEST_F(DataChecksTest, ASimpleLevelWithNoPointTargetIsAcceptedItEndsAtOnce) {
+    DataSet data;
+    data.levels[0]["toLevelEndPoints"] = 0;
+    data.levels[1]["toLevelEndPoints"] = -5;
+    EXPECT_EQ(CheckData(data), "");
+}
+
 struct BadCase {
     const char* what;
     std::function<void(DataSet&)> spoil;
@@ -196,9 +203,6 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
          },
          "data/levels.json: /4/timeScale: expected transporterSpeed + 1 - timeScale above 0, got "
          "timeScale 1.5 with transporterSpeed 0.5"},
-        {"simple level without a target", [](DataSet& d) { d.levels[6]["toLevelEndPoints"] = 0; },
-         "data/levels.json: /6/toLevelEndPoints: expected a point target above 0 for a level "
-         "that is not endless, got 0"},
         {"one plain type only",
          [](DataSet& d) { d.levels[7]["objects"][1]["objectType"] = "BankIron"; },
          "data/levels.json: /7/objects: expected at least two piece types other than ChainSaw "

@@ -78,6 +78,36 @@ TEST_F(HeadlessPlayTest, TheBotPassesLevelOneInAboutOneToTwoMinutes) {
     EXPECT_LT(seconds, 150.0);
 }
 
+TEST_F(HeadlessPlayTest, WithoutALevelTheBotPlaysOnThroughTheScreensBetweenLevels) {
+    const std::string report = Path("session.json");
+    const auto run =
+        Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "700", "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
+    ASSERT_TRUE(r.is_object());
+    const auto& levels = r["levels"];
+    ASSERT_GE(levels.size(), 4u) << r.dump();
+    int throws = 0, merges = 0, lost = 0, score = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const auto& l = levels[i];
+        EXPECT_EQ(l.value("level", 0), static_cast<int>(i) + 1) << "levels in order from the first";
+        EXPECT_EQ(l.value("completed", false), i + 1 < levels.size()) << l.dump();
+        EXPECT_FALSE(l.value("endless", true));
+        EXPECT_GT(l.value("game_seconds", 0.0), 0.0);
+        throws += l.value("throws", 0);
+        merges += l.value("merges", 0);
+        lost += l.value("lost", 0);
+        score += l.value("score", 0);
+    }
+    // The run's fields sum the levels up; `level` is the last one played.
+    EXPECT_EQ(r.value("throws", -1), throws);
+    EXPECT_EQ(r.value("merges", -1), merges);
+    EXPECT_EQ(r.value("lost", -1), lost);
+    EXPECT_EQ(r.value("score", -1), score);
+    EXPECT_EQ(r.value("level", 0), static_cast<int>(levels.size()));
+    EXPECT_NEAR(r.value("game_seconds", 0.0), 700.0, 0.1);
+}
+
 TEST_F(HeadlessPlayTest, AnEndlessLevelEndsInGameOverOrAtTheTimeLimit) {
     const auto r = Play(11, 1, 300);
     ASSERT_TRUE(r.is_object());

@@ -336,6 +336,28 @@ protected:
         return ReadText(out);
     }
 
+    // The game's window id, or empty. A search fails outright when a window it is looking at
+    // goes away meanwhile (the GL set-up opens and closes one); it is asked again until the
+    // deadline.
+    std::string FindWindow(int display) const {
+        std::optional<std::string> found;
+        for (const auto deadline = Clock::now() + 30s; !found && Clock::now() < deadline;) {
+            found = Tool({"xdotool", "search", "--sync", "--name", "^Heapfall$"}, display,
+                         deadline - Clock::now());
+            if (!found) {
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return found ? found->substr(0, found->find('\n')) : std::string();
+    }
+
+    bool Click(int display, const std::string& window, int x, int y) const {
+        return Tool({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                     std::to_string(y), "click", "1"},
+                    display, 5s)
+            .has_value();
+    }
+
     fs::path _dir;
 };
 
@@ -353,20 +375,10 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
          Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
 
-    // A search fails outright when a window it is looking at goes away meanwhile (the GL
-    // set-up opens and closes one); it is asked again until the deadline.
-    std::optional<std::string> found;
-    for (const auto deadline = Clock::now() + 15s; !found && Clock::now() < deadline;) {
-        found = Tool({"xdotool", "search", "--sync", "--name", "^Heapfall$"}, x.display,
-                     deadline - Clock::now());
-        if (!found) {
-            std::this_thread::sleep_for(100ms);
-        }
-    }
-    ASSERT_TRUE(found && !found->empty())
-        << "no Heapfall window appeared: " << ReadText(Path("game-err.txt"))
-        << ReadText(Path("tool-err.txt"));
-    const std::string window = found->substr(0, found->find('\n'));
+    const std::string window = FindWindow(x.display);
+    ASSERT_FALSE(window.empty()) << "no Heapfall window appeared: "
+                                 << ReadText(Path("game-err.txt"))
+                                 << ReadText(Path("tool-err.txt"));
 
     // Level 1 lets the belt throw about every 1-2 s; clicks 2 s apart can each throw.
     constexpr int kClicks = 6;
@@ -375,8 +387,7 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
         if (i > 0) {
             std::this_thread::sleep_for(2s);
         }
-        ASSERT_TRUE(Tool({"xdotool", "mousemove", "--window", window, "270", "585", "click", "1"},
-                         x.display, 5s))
+        ASSERT_TRUE(Click(x.display, window, 270, 585))
             << "click " << i << " failed: " << ReadText(Path("tool-err.txt"));
     }
 
@@ -419,6 +430,68 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
     a.erase("wall_seconds");
     b.erase("wall_seconds");
     EXPECT_EQ(a, b);
+}
+
+TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) {
+    XServer x;
+    ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    // The game's data with levels 1 to 3 ending as they start (no point target), so the
+    // session's level changes come quickly; the rest plays as shipped.
+    const fs::path data = Path("data");
+    fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
+    auto levels = nlohmann::json::parse(ReadText(data / "levels.json"));
+    for (int i = 0; i < 3; ++i) {
+        levels[i]["toLevelEndPoints"] = 0;
+    }
+    std::ofstream(data / "levels.json") << levels.dump(2);
+
+    const fs::path store = Path("progress.db"), report = Path("r.json");
+    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--level", "1", "--store",
+                 store.string(), "--report", report.string()},
+                WindowedEnvironmentFor(x.display),
+                "/dev/null",
+                Path("game-err.txt")});
+    ASSERT_TRUE(game.Started());
+    const std::string window = FindWindow(x.display);
+    ASSERT_FALSE(window.empty()) << ReadText(Path("game-err.txt"));
+    // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; a click there
+    // goes on to the next level. Three clicks: levels 1, 2 and 3 won, level 4 playing.
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(2500ms);
+        ASSERT_TRUE(Click(x.display, window, 270, 700)) << ReadText(Path("tool-err.txt"));
+    }
+    std::this_thread::sleep_for(2s);
+    ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));
+    ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
+    const auto code = game.Wait(30s);
+    ASSERT_TRUE(code.has_value()) << "Esc did not end the game";
+    ASSERT_EQ(*code, 0) << ReadText(Path("game-err.txt"));
+
+    const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
+    ASSERT_TRUE(r.is_object()) << ReadText(report);
+    const auto& played = r["levels"];
+    ASSERT_EQ(played.size(), 4u) << r.dump();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(played[i].value("level", 0), i + 1) << r.dump();
+        EXPECT_EQ(played[i].value("completed", false), i < 3) << r.dump();
+    }
+    EXPECT_EQ(r.value("level", 0), 4);
+}
+
+TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlone) {
+    XServer x;
+    ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    std::vector<std::string> env = WindowedEnvironmentFor(x.display);
+    std::erase_if(env, [](const std::string& e) { return e.rfind("XDG_DATA_HOME=", 0) == 0; });
+    env.push_back("XDG_DATA_HOME=" + Path("home").string());
+    Child game({{HEAPFALL_BINARY, "--bot", "--max-seconds", "4", "--report", Path("r.json")},
+                env,
+                "/dev/null",
+                Path("game-err.txt")});
+    const auto code = game.Wait(60s);
+    ASSERT_EQ(code, 0) << ReadText(Path("game-err.txt"));
+    EXPECT_TRUE(fs::exists(Path("r.json")));
+    EXPECT_FALSE(fs::exists(Path("home") / "heapfall")) << "the bot wrote the player's store";
 }
 
 }  // namespace

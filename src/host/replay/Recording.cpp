@@ -32,6 +32,8 @@ void RecordingWriter::Frame(float frameTime, const std::vector<TouchEvent>& touc
     // Floats go out with enough digits to come back bit for bit.
     nlohmann::json f{{"dt", frameTime}, {"t", t}};
     _out << f.dump() << '\n';
+    // Every frame reaches the file, so a run that crashes still replays up to its last frame.
+    _out.flush();
 }
 
 Recording Recording::Load(const std::filesystem::path& file) {
