@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,56 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     return keys;
+}
+
+// The integer under a key of the store file, or nullopt.
+std::optional<int> StoredInt(const std::string& file, const std::string& key) {
+    std::optional<int> value;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1 AND kind = 0", -1, &select,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            value = sqlite3_column_int(select, 0);
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return value;
+}
+
+// A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
+// endless panel open at its score (36000) once they are: the next level played is endless.
+TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
+    const std::string store = Path("progress.db"), report = Path("first.json");
+    const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "2500", "--store",
+                          store, "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
+    ASSERT_TRUE(r.is_object());
+    const auto& levels = r["levels"];
+    ASSERT_GE(levels.size(), 11u) << r.dump();
+    int total = 0;
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(levels[i].value("level", 0), static_cast<int>(i) + 1) << levels[i].dump();
+        EXPECT_TRUE(levels[i].value("completed", false)) << levels[i].dump();
+        total += levels[i].value("score", 0);
+    }
+    EXPECT_GE(total, 36000) << "enough for the endless panel";
+    EXPECT_EQ(levels[10].value("level", 0), 11) << "the first endless level";
+    EXPECT_TRUE(levels[10].value("endless", false));
+
+    const auto keys = StoredKeys(store);
+    EXPECT_EQ(StoredInt(store, "prizeEndless"), 1) << "shown once the total passed 10000";
+    for (const auto& [key, kind] : keys) {
+        const bool level = key.find_first_not_of("0123456789") == std::string::npos;
+        const bool known = key == "curScore" || key == "RecordCount" || key == "prizeEndless" ||
+                           key == "prizeEndlessFast" || key == "curLevel";
+        EXPECT_TRUE(level || known) << key;
+        EXPECT_EQ(kind, key == "RecordCount" ? 1 : 0) << key;
+    }
 }
 
 TEST_F(HeadlessPlayTest, APlayedLevelLeavesExactlyTheProgressKeys) {

@@ -18,6 +18,7 @@
 #include "rules/RulesTestScene.h"
 #include "rules/StoredKeys.h"
 #include "ui/MenuController.h"
+#include "ui/ScreenPress.h"
 
 namespace game {
 namespace {
@@ -43,14 +44,7 @@ protected:
         return *object;
     }
 
-    // A finger down and up on the middle of the button, once its screen has opened.
-    void Press(const std::string& path) {
-        ctx.StepSeconds(0.5f);
-        const auto rect = host::UiLayout::ScreenRect(Find(path));
-        ASSERT_TRUE(rect.has_value()) << path << " is not on screen";
-        ctx.Tap({(rect->x + rect->z) * 0.5f, (rect->y + rect->w) * 0.5f});
-        ctx.Step(2);
-    }
+    void Press(const std::string& path) { testing::PressButton(ctx, path); }
 
     MenuTypes Current() const { return MenuController::instance->CurrentMenu(); }
 
