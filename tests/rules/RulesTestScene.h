@@ -54,20 +54,24 @@ struct EventLog {
     static inline int levelEnds = 0;
     static inline std::vector<float> upKonveier;
     static inline std::vector<MenuTypes> menusShown;  // every screen shown, in order
+    static inline int widgetsShown = 0;
 
     static void OnLevelStart() { ++levelStarts; }
     static void OnLevelEnd() { ++levelEnds; }
     static void OnUpKonveier(float y) { upKonveier.push_back(y); }
     static void OnMenuShow(MenuTypes menu) { menusShown.push_back(menu); }
+    static void OnWidgetShow(WidgetTypes) { ++widgetsShown; }
 
     static void Listen() {
         levelStarts = levelEnds = 0;
         upKonveier.clear();
         menusShown.clear();
+        widgetsShown = 0;
         EventController::LevelStart().Subscribe(&OnLevelStart);
         EventController::LevelEnd().Subscribe(&OnLevelEnd);
         EventController::UpKonveier().Subscribe(&OnUpKonveier);
         EventController::OnMenuShow().Subscribe(&OnMenuShow);
+        EventController::OnWidgetShow().Subscribe(&OnWidgetShow);
     }
 };
 

@@ -12,7 +12,10 @@
 #include "host/ui/Image.h"
 #include "host/ui/UiText.h"
 #include "rules/MenuTypes.h"
+#include "ui/GameOverMenu.h"
 #include "ui/HudController.h"
+#include "ui/LevelChoiceMenu.h"
+#include "ui/LevelEndMenu.h"
 #include "ui/Menu.h"
 #include "ui/MenuController.h"
 #include "ui/PrizeWidget.h"
@@ -24,6 +27,7 @@ struct TestScreens {
     MenuController* menus = nullptr;
     WidgetController* widgets = nullptr;
     std::map<MenuTypes, Menu*> screens;
+    std::map<MenuTypes, host::UiText*> scoreTexts;
     PrizeWidget* prize = nullptr;
 
     HudController* hud = nullptr;
@@ -64,16 +68,34 @@ T& AddPart(host::SceneObject& parent, const std::string& name) {
 }
 }  // namespace detail
 
-// `openSeconds`: the animators' open and close durations.
+// `openSeconds`: the animators' open and close durations. With `ownScreens` the level choice,
+// level end and game over are their own classes, each with a score label in its content
+// (`scoreTexts`); otherwise every screen is a plain Menu.
 inline TestScreens AddTestScreens(host::HeadlessContext& ctx, int heartCount = 5,
-                                  float openSeconds = 0.3f) {
+                                  float openSeconds = 0.3f, bool ownScreens = false) {
     TestScreens s;
     auto root = std::make_unique<host::SceneObject>("Screens");
     for (MenuTypes type :
          {MenuTypes::LevelChoice, MenuTypes::Game, MenuTypes::GameOver, MenuTypes::LevelEnd}) {
-        Menu& menu = detail::AddScreen<Menu>(*root, std::string(Name(type)), openSeconds);
-        menu.menuType = type;
-        s.screens[type] = &menu;
+        const std::string name(Name(type));
+        Menu* menu = nullptr;
+        auto withScore = [&](auto& screen) {
+            auto& label = detail::AddPart<host::UiText>(screen.Object().Child(0), "Score");
+            screen.scoreText = &label;
+            s.scoreTexts[type] = &label;
+            menu = &screen;
+        };
+        if (ownScreens && type == MenuTypes::LevelChoice) {
+            withScore(detail::AddScreen<LevelChoiceMenu>(*root, name, openSeconds));
+        } else if (ownScreens && type == MenuTypes::LevelEnd) {
+            withScore(detail::AddScreen<LevelEndMenu>(*root, name, openSeconds));
+        } else if (ownScreens && type == MenuTypes::GameOver) {
+            withScore(detail::AddScreen<GameOverMenu>(*root, name, openSeconds));
+        } else {
+            menu = &detail::AddScreen<Menu>(*root, name, openSeconds);
+        }
+        menu->menuType = type;
+        s.screens[type] = menu;
     }
     s.prize = &detail::AddScreen<PrizeWidget>(*root, "Prize", openSeconds);
 
