@@ -30,6 +30,7 @@
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
+#include "host/ui/UiCanvas.h"
 #include "rules/GameData.h"
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
@@ -235,7 +236,8 @@ int GameApp::Run() {
         renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
                                   static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
-        renderer->SetPictures(assets);
+        // The picture is the screen's size at start, so screen pixels are picture pixels.
+        renderer->SetPictures(assets, host::UiCanvas::FirstScale(roots, header.screen));
     }
 
     std::unique_ptr<host::Store> store = OpenStore(o);

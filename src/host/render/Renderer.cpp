@@ -269,8 +269,8 @@ Renderer::Renderer(const Options& options)
 // The GL objects go with the Impl, while the context is still current.
 Renderer::~Renderer() = default;
 
-void Renderer::SetPictures(const AssetLibrary& assets) {
-    _ui->SetPictures(assets);
+void Renderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
+    _ui->SetPictures(assets, pixelsPerUnit);
 }
 
 void Renderer::SetDesignAspect(float aspect) {

@@ -43,8 +43,9 @@ public:
     // Draws into the default framebuffer; the caller presents it.
     void Draw(Scene& scene, glm::ivec2 drawableSize);
 
-    // The user interface's pictures (SVG sprites of the library), rasterised at first draw.
-    void SetPictures(const AssetLibrary& assets);
+    // The user interface's pictures (SVG sprites of the library), rasterised on a worker
+    // thread for `pixelsPerUnit` (see UiRenderer::SetPictures) while the scene is set up.
+    void SetPictures(const AssetLibrary& assets, float pixelsPerUnit);
     const UiRenderer& Ui() const { return *_ui; }
 
     // The largest rectangle of this aspect centred in the drawable (x, y, width, height;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <future>
 #include <vector>
 
 #include "host/Log.h"
@@ -38,17 +39,50 @@ struct UiRenderer::Impl {
     gl::VertexArray vao;
     gl::Buffer buffer;
     size_t capacity = 0;
+    std::future<std::unique_ptr<FontAtlas>> fontMaking;
     std::unique_ptr<FontAtlas> font;
     gl::Texture fontTexture;
+    std::future<std::unique_ptr<PictureAtlas>> picturesMaking;
     PictureAtlas pictures;
     gl::Texture pictureTexture;
     std::vector<const Sprite*> sprites;
     std::filesystem::path dataDir;
     std::vector<UiElement> elements;
 
-    void Rasterise(float pixelsPerUnit, Stats& stats) {
+    // The font, once: baked on the worker, uploaded here.
+    void TakeFont() {
+        if (!fontMaking.valid()) {
+            return;
+        }
+        try {
+            font = fontMaking.get();
+        } catch (const std::exception& e) {
+            WarnLog(std::string(e.what()) + "; the user interface's text is not drawn");
+        }
+        if (!font) {
+            return;
+        }
+        fontTexture = gl::MakeTexture();
+        glBindTexture(GL_TEXTURE_2D, fontTexture.Id());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::UploadMipmappedR8(font->Bitmap(), font->Width(), font->Height());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // Pictures for this scale: the worker's when it made them for it, else made now.
+    void TakePictures(float pixelsPerUnit, Stats& stats) {
         const auto start = std::chrono::steady_clock::now();
-        pictures.Build(sprites, dataDir, pixelsPerUnit);
+        if (picturesMaking.valid()) {
+            pictures = std::move(*picturesMaking.get());
+        }
+        if (!pictures.Built() ||
+            std::abs(pixelsPerUnit / pictures.PixelsPerUnit() - 1.0f) > kRasterTolerance) {
+            pictures.Build(sprites, dataDir, pixelsPerUnit);
+        }
         const RasterImage& image = pictures.Pixels();
         if (!pictureTexture) {
             pictureTexture = gl::MakeTexture();
@@ -87,29 +121,36 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(5, 1, offsetof(UiVertex, mode));
     Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
-    try {
-        r.font = std::make_unique<FontAtlas>(fontFile);
-    } catch (const std::exception& e) {
-        WarnLog(std::string(e.what()) + "; the user interface's text is not drawn");
+    r.fontMaking = std::async(std::launch::async,
+                              [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+}
+
+// The workers are waited for: they read the asset library and must not outlive this.
+UiRenderer::~UiRenderer() {
+    if (_impl->fontMaking.valid()) {
+        _impl->fontMaking.wait();
     }
-    if (r.font) {
-        r.fontTexture = gl::MakeTexture();
-        glBindTexture(GL_TEXTURE_2D, r.fontTexture.Id());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::UploadMipmappedR8(r.font->Bitmap(), r.font->Width(), r.font->Height());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
+    if (_impl->picturesMaking.valid()) {
+        _impl->picturesMaking.wait();
     }
 }
 
-UiRenderer::~UiRenderer() = default;
-
-void UiRenderer::SetPictures(const AssetLibrary& assets) {
-    _impl->sprites = assets.Sprites();
-    _impl->dataDir = assets.DataDir();
+void UiRenderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
+    Impl& r = *_impl;
+    if (r.picturesMaking.valid()) {
+        r.picturesMaking.wait();
+    }
+    r.sprites = assets.Sprites();
+    r.dataDir = assets.DataDir();
+    r.pictures = PictureAtlas();
+    if (pixelsPerUnit > 0) {
+        r.picturesMaking =
+            std::async(std::launch::async, [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
+                auto atlas = std::make_unique<PictureAtlas>();
+                atlas->Build(sprites, dir, pixelsPerUnit);
+                return atlas;
+            });
+    }
 }
 
 void UiRenderer::Draw(Scene& scene, glm::ivec4 rect) {
@@ -127,9 +168,10 @@ void UiRenderer::Draw(Scene& scene, glm::ivec4 rect) {
     const float toPicture = static_cast<float>(rect.w) / static_cast<float>(screen.y);
     // Pictures are rasterised for the first canvas's scale, which the scene data's canvas sets.
     const float pixelsPerUnit = r.elements.front().pixelsPerUnit * toPicture;
-    if (!r.pictures.Built() ||
+    r.TakeFont();
+    if (r.picturesMaking.valid() || !r.pictures.Built() ||
         std::abs(pixelsPerUnit / r.pictures.PixelsPerUnit() - 1.0f) > kRasterTolerance) {
-        r.Rasterise(pixelsPerUnit, _stats);
+        r.TakePictures(pixelsPerUnit, _stats);
     }
     UiGeometry geometry(toPicture, &r.pictures, r.font.get());
     for (const UiElement& e : r.elements) {

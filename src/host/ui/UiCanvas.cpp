@@ -26,4 +26,17 @@ float UiCanvas::ScaleFor(glm::ivec2 screen) const {
     return std::exp(byWidth + (byHeight - byWidth) * match);
 }
 
+float UiCanvas::FirstScale(const std::vector<std::unique_ptr<SceneObject>>& roots,
+                           glm::ivec2 screen) {
+    const UiCanvas* first = nullptr;
+    for (const auto& root : roots) {
+        for (const UiCanvas* canvas : root->GetComponentsInChildren<UiCanvas>()) {
+            if (!first || canvas->sortingOrder < first->sortingOrder) {
+                first = canvas;
+            }
+        }
+    }
+    return first ? first->ScaleFor(screen) : 0.0f;
+}
+
 }  // namespace host

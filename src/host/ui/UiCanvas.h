@@ -2,8 +2,11 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <vector>
 
 #include "host/scene/Component.h"
+#include "host/scene/SceneObject.h"
 
 namespace host {
 
@@ -27,6 +30,11 @@ public:
 
     // Screen pixels per reference unit for a screen of this size; 1 for an empty screen.
     float ScaleFor(glm::ivec2 screen) const;
+
+    // The scale of the first canvas among these objects (scene data not yet alive), in the
+    // order they are drawn in; 0 when there is none.
+    static float FirstScale(const std::vector<std::unique_ptr<SceneObject>>& roots,
+                            glm::ivec2 screen);
 };
 
 }  // namespace host
