@@ -8,14 +8,13 @@
 #include "host/ui/Animator.h"
 #include "host/ui/Button.h"
 #include "rules/LevelsParameters.h"
-#include "ui/GameOverMenu.h"
 #include "ui/HudController.h"
 #include "ui/LevelButton.h"
 #include "ui/LevelButtonLock.h"
 #include "ui/LevelChoiceMenu.h"
-#include "ui/LevelEndMenu.h"
 #include "ui/LevelEndlessPanelLock.h"
 #include "ui/MenuController.h"
+#include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
 #include "ui/WidgetController.h"
 
@@ -51,8 +50,7 @@ public:
             Registered(c, c.Widgets, "Widgets",
                        [](const game::Widget& w) { return std::string(game::Name(w.widgetType)); });
         });
-        Each<game::GameOverMenu>([&](const auto& m) { Require(m, m.scoreText, "scoreText"); });
-        Each<game::LevelEndMenu>([&](const auto& m) { Require(m, m.scoreText, "scoreText"); });
+        Each<game::PointsMenu>([&](const auto& m) { Require(m, m.scoreText, "scoreText"); });
         Each<game::LevelChoiceMenu>([&](const auto& m) { Require(m, m.scoreText, "scoreText"); });
         Each<game::LevelButton>([&](const auto& b) { Level(b, b.levelNumber, "levelNumber"); });
         Each<game::LevelButtonLock>([&](const auto& b) {

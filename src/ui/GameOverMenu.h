@@ -1,18 +1,10 @@
 #pragma once
 
-#include "host/ui/UiText.h"
-#include "ui/Menu.h"
+#include "ui/PointsMenu.h"
 
 namespace game {
 
-// The game-over screen: it shows the points of the endless game just played.
-class GameOverMenu : public Menu {
-public:
-    host::Ref<host::UiText> scoreText;  // scene data
-
-    static void Describe(host::TypeBuilder<GameOverMenu>& t);
-
-    void Show() override;
-};
+// The game-over screen: the points of the endless game just played.
+class GameOverMenu : public PointsMenu {};
 
 }  // namespace game

@@ -5,6 +5,7 @@
 
 #include "host/Log.h"
 #include "host/data/FieldTraits.h"
+#include "ui/ScreenRegistry.h"
 
 namespace game {
 
@@ -17,19 +18,9 @@ void MenuController::OnCreate() {
     if (!instance) {
         instance = this;
     }
-    for (const host::Ref<Menu>& menu : Menus) {
-        if (!menu) {
-            continue;
-        }
-        // A second screen of a type is left out, but the screens after it still register
-        // (the data checks reject such data before it gets here).
-        if (!MenusAssoctiations.emplace(menu->menuType, menu).second) {
-            host::DebugLog("a second menu of type " + std::string(Name(menu->menuType)) +
-                           " is not registered");
-            continue;
-        }
-        menu->MenuInit();
-    }
+    RegisterScreens(
+        Menus, MenusAssoctiations, [](const Menu& m) { return m.menuType; },
+        [](Menu& m) { m.MenuInit(); });
 }
 
 void MenuController::OnStart() {
@@ -81,12 +72,7 @@ void MenuController::CloseMenu() {
 }
 
 void MenuController::ShowMenuWithDelay(MenuTypes menu, float delay) {
-    StartRoutine(ShowAfter(menu, delay));
-}
-
-host::Routine MenuController::ShowAfter(MenuTypes menu, float delay) {
-    co_await host::WaitSeconds{delay};
-    ShowMenu(menu);
+    StartRoutine(CallAfter(delay, [this, menu] { ShowMenu(menu); }));
 }
 
 }  // namespace game

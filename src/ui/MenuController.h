@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "host/scene/Component.h"
-#include "host/time/Routine.h"
 #include "rules/MenuTypes.h"
 #include "ui/Menu.h"
 
@@ -44,7 +43,6 @@ public:
 private:
     void ShowStartMenu();
     void WriteMenuOpenedChain();
-    host::Routine ShowAfter(MenuTypes menu, float delay);
 
     std::vector<MenuTypes> _menuOpenChain;
 };

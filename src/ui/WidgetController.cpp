@@ -4,6 +4,7 @@
 
 #include "host/Log.h"
 #include "host/data/FieldTraits.h"
+#include "ui/ScreenRegistry.h"
 
 namespace game {
 
@@ -15,17 +16,9 @@ void WidgetController::OnCreate() {
     if (!instance) {
         instance = this;
     }
-    for (const host::Ref<Widget>& widget : Widgets) {
-        if (!widget) {
-            continue;
-        }
-        if (!WidgetsAssoctiations.emplace(widget->widgetType, widget).second) {
-            host::DebugLog("a second widget of type " + std::string(Name(widget->widgetType)) +
-                           " is not registered");
-            continue;
-        }
-        widget->WidgetInit();
-    }
+    RegisterScreens(
+        Widgets, WidgetsAssoctiations, [](const Widget& w) { return w.widgetType; },
+        [](Widget& w) { w.WidgetInit(); });
 }
 
 Widget* WidgetController::Find(WidgetTypes widget) const {
@@ -50,12 +43,7 @@ void WidgetController::CloseWidget(WidgetTypes widget) {
 }
 
 void WidgetController::ShowWidgetWithDelay(WidgetTypes widget, float delay) {
-    StartRoutine(ShowAfter(widget, delay));
-}
-
-host::Routine WidgetController::ShowAfter(WidgetTypes widget, float delay) {
-    co_await host::WaitSeconds{delay};
-    ShowWidget(widget);
+    StartRoutine(CallAfter(delay, [this, widget] { ShowWidget(widget); }));
 }
 
 }  // namespace game

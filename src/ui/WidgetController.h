@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "host/scene/Component.h"
-#include "host/time/Routine.h"
 #include "rules/WidgetTypes.h"
 #include "ui/Widget.h"
 
@@ -34,7 +33,6 @@ public:
 
 private:
     Widget* Find(WidgetTypes widget) const;
-    host::Routine ShowAfter(WidgetTypes widget, float delay);
 };
 
 }  // namespace game

@@ -11,13 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "CheckDataFolder.h"
 #include "ProgramRunner.h"
-#include "app/DataChecks.h"
-#include "app/GameComponents.h"
-#include "host/HostComponents.h"
-#include "host/data/AssetLibrary.h"
-#include "host/data/DataReader.h"
-#include "host/data/SceneLoader.h"
 
 namespace app {
 namespace {
@@ -69,17 +64,7 @@ protected:
         fs::remove_all(data);
         fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
         spoil(data);
-        host::RegisterHostComponents();
-        RegisterGameComponents();
-        host::AssetLibrary assets(data);
-        try {
-            host::SceneLoader loader(assets);
-            auto roots = loader.LoadAll();
-            CheckGameData(assets, roots);
-        } catch (const host::DataError& e) {
-            return e.what();
-        }
-        return "";
+        return test_support::CheckDataFolder(data);
     }
 };
 
