@@ -182,6 +182,23 @@ TEST_F(MenuControllerTest, ASecondScreenOfATypeIsLeftOutAndTheRestStillRegister)
     EXPECT_EQ(MenuController::instance, &menus()) << "the first controller stays published";
 }
 
+TEST_F(MenuControllerTest, AStartMenuIsShownBeforeTheFirstFrameAndNoneShowsNothing) {
+    for (MenuTypes start : {GO, MenuTypes::None}) {
+        auto root = std::make_unique<host::SceneObject>("Started");
+        auto& screen = root->AddChild(std::make_unique<host::SceneObject>("Screen"));
+        screen.AddComponent<host::Animator>();
+        Menu& menu = screen.AddComponent<Menu>();
+        menu.menuType = GO;
+        auto& controller = root->AddComponent<MenuController>();
+        controller.Menus = {&menu};
+        controller.startMenu = start;
+        ctx.Scene().Adopt(std::move(root));
+        EXPECT_EQ(controller.CurrentMenu(), MenuTypes::None);
+        ctx.Step(1);
+        EXPECT_EQ(controller.CurrentMenu(), start);
+    }
+}
+
 TEST_F(MenuControllerTest, SubclassesAnswerTheNamesTheirBaseRegistered) {
     auto root = std::make_unique<host::SceneObject>("End");
     root->AddChild(std::make_unique<host::SceneObject>("Content"));

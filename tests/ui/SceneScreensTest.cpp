@@ -18,6 +18,7 @@
 #include "rules/RulesTestScene.h"
 #include "rules/StoredKeys.h"
 #include "ui/MenuController.h"
+#include "ui/Restart.h"
 #include "ui/ScreenPress.h"
 
 namespace game {
@@ -108,6 +109,21 @@ TEST_F(SceneScreens, LevelsOnAnEndScreenLeadToTheLevelChoiceWhoseButtonsStartLev
     EXPECT_EQ(GameData::CurrentLevel(), 3);
     Press("UI/LevelChoice/Content/LevelsCard/Level4");
     EXPECT_EQ(GameData::CurrentLevel(), 4);
+}
+
+TEST_F(SceneScreens, RestartingTheSceneBuildsEveryScreenAnewAndKeepsTheProgress) {
+    LevelProgressSaver::SetLevelPassed(1);
+    Load();
+    ASSERT_EQ(Current(), MenuTypes::LevelChoice);
+    host::Ref<MenuController> before = MenuController::instance;
+    auto& restart = ctx.Create("Restart").AddComponent<Restart>();
+    restart.RestartScene();
+    ctx.Step(2);
+    EXPECT_EQ(before, nullptr) << "the old screens are gone";
+    ASSERT_NE(MenuController::instance, nullptr) << "the new controller published itself";
+    EXPECT_EQ(Current(), MenuTypes::LevelChoice) << "the opening again, with level 1 passed";
+    Press("UI/LevelChoice/Content/LevelsCard/Level2");
+    EXPECT_EQ(GameData::CurrentLevel(), 2);
 }
 
 }  // namespace
