@@ -46,7 +46,9 @@ public:
 
     // The touches the game sees: every touch but those the user interface has claimed.
     int TouchCount() const { return static_cast<int>(_visible.size()); }
-    const Touch& GetTouch(int index) const { return _touches[_visible[static_cast<size_t>(index)]]; }
+    const Touch& GetTouch(int index) const {
+        return _touches[_visible[static_cast<size_t>(index)]];
+    }
     const std::vector<TouchEvent>& FrameEvents() const { return _events; }
 
     // Every touch, claimed or not (the user interface reads these).

@@ -62,7 +62,8 @@ void PictureAtlas::Build(const std::vector<const Sprite*>& sprites,
         std::vector<stbrp_node> nodes(static_cast<size_t>(side));
         stbrp_context context;
         stbrp_init_target(&context, side, side, nodes.data(), static_cast<int>(nodes.size()));
-        if (rects.empty() || stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) ||
+        if (rects.empty() ||
+            stbrp_pack_rects(&context, rects.data(), static_cast<int>(rects.size())) ||
             side >= kMaxSide) {
             break;
         }

@@ -22,8 +22,7 @@ struct ContextFree {
 };
 using Handle = std::unique_ptr<RsvgHandle, GObjectFree>;
 
-[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what,
-                       GError* error) {
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& what, GError* error) {
     std::string message = "cannot " + what + " the picture " + file.string();
     if (error) {
         message += std::string(": ") + error->message;
@@ -81,8 +80,7 @@ RasterImage SvgRasterizer::Render(const std::filesystem::path& file, int width, 
     }
     {
         std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
-        const RsvgRectangle viewport{0, 0, static_cast<double>(width),
-                                     static_cast<double>(height)};
+        const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
         GError* error = nullptr;
         if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
             Fail(file, "draw", error);
@@ -90,11 +88,13 @@ RasterImage SvgRasterizer::Render(const std::filesystem::path& file, int width, 
     }
     cairo_surface_flush(surface.get());
     // Cairo's ARGB32 is a native-endian 32-bit word per pixel, already premultiplied.
-    RasterImage image{width, height, std::vector<unsigned char>(static_cast<size_t>(width) * height * 4)};
+    RasterImage image{width, height,
+                      std::vector<unsigned char>(static_cast<size_t>(width) * height * 4)};
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         unsigned char* out = image.rgba.data() + static_cast<size_t>(y) * width * 4;
         for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];

@@ -77,7 +77,8 @@ void UiSystem::HandleTouches(Scene& scene) {
 void UiSystem::Run(Scene& scene) {
     const float dt = scene.Time().deltaTime;
     for (Component* c : scene.LiveComponents()) {
-        if (auto* animator = dynamic_cast<Animator*>(c); animator && animator->IsActiveAndEnabled()) {
+        if (auto* animator = dynamic_cast<Animator*>(c);
+            animator && animator->IsActiveAndEnabled()) {
             animator->Evaluate(dt);
         }
     }

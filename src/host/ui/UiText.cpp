@@ -35,8 +35,8 @@ float UiText::FittedSize(glm::vec2 natural, glm::vec2 box) const {
     if (!autoShrink || natural.x <= 0 || natural.y <= 0) {
         return fontSize;
     }
-    const float fit = std::min({1.0f, box.x > 0 ? box.x / natural.x : 1.0f,
-                                box.y > 0 ? box.y / natural.y : 1.0f});
+    const float fit = std::min(
+        {1.0f, box.x > 0 ? box.x / natural.x : 1.0f, box.y > 0 ? box.y / natural.y : 1.0f});
     return std::max(std::min(fontSize, minFontSize), fontSize * fit);
 }
 
