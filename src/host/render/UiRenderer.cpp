@@ -125,7 +125,7 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
                               [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
 }
 
-// The workers are waited for: they read the asset library and must not outlive this.
+// The workers are waited for, so none outlives the sprites it reads.
 UiRenderer::~UiRenderer() {
     if (_impl->fontMaking.valid()) {
         _impl->fontMaking.wait();

@@ -50,7 +50,7 @@ public:
 // A frame (RunFrame) goes: input (and the buttons' share of it); pending "before first frame"
 // calls; fixed physics steps (each: simulate, dispatch reports, resume routines waiting for the
 // step); per-frame calls; delayed calls; routines waiting for time or the next frame; after-frame
-// calls; tweens; rendering; end-of-frame routines; deferred destruction.
+// calls; the animators; tweens; rendering; end-of-frame routines; deferred destruction.
 //
 // Lifecycle: "created" and "enabled" run inside the call that creates an object (or adds a
 // component), for objects active in their hierarchy; an object created inactive gets them
