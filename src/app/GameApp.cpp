@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -19,6 +20,9 @@
 #include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
 #include "host/Log.h"
+#include "host/analytics/AnalyticsClient.h"
+#include "host/analytics/CurlLogSender.h"
+#include "host/analytics/DurableAnalyticsClient.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
@@ -86,6 +90,45 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
     return store;
 }
 
+// The queue sits beside the progress, and like it only a player's own game keeps it on disk
+// unless --analytics-db names a file. The collector comes from --analytics-url, else
+// HEAPFALL_ANALYTICS_URL; without one nothing leaves the machine.
+std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o) {
+    host::DurableAnalyticsClient::Options options;
+    options.queuePath = o.analyticsDb                       ? *o.analyticsDb
+                        : (o.headless || o.replay || o.bot) ? ":memory:"
+                                                            : host::UserDataFile("analytics.db");
+    options.gameVersion = GameVersion();
+    const char* fromEnvironment = std::getenv("HEAPFALL_ANALYTICS_URL");
+    if (o.analyticsUrl) {
+        options.endpoint = host::CurlLogSender::LogsUrl(*o.analyticsUrl, nullptr).value_or("");
+    } else if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        std::string why;
+        options.endpoint = host::CurlLogSender::LogsUrl(fromEnvironment, &why).value_or("");
+        if (options.endpoint.empty()) {
+            host::WarnLog("heapfall: HEAPFALL_ANALYTICS_URL ignored (" + why +
+                          "); analytics stay on this machine");
+        }
+    }
+    std::string warning;
+    auto client = host::DurableAnalyticsClient::Open(std::move(options), &warning);
+    if (!warning.empty()) {
+        host::WarnLog(warning);
+    }
+    return client;
+}
+
+// Makes a client the current one for as long as it lives in scope.
+class CurrentAnalytics {
+public:
+    explicit CurrentAnalytics(host::AnalyticsClient* client) {
+        host::AnalyticsClient::SetCurrent(client);
+    }
+    ~CurrentAnalytics() { host::AnalyticsClient::SetCurrent(nullptr); }
+    CurrentAnalytics(const CurrentAnalytics&) = delete;
+    CurrentAnalytics& operator=(const CurrentAnalytics&) = delete;
+};
+
 // Whether the loaded catalogue has a record of this level.
 bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int32_t level) {
     bool found = false;
@@ -150,6 +193,10 @@ std::string RunReport::ToJson() const {
                      {"wall_seconds", wallSeconds},
                      {"levels", std::move(entries)}};
     return j.dump(2) + "\n";
+}
+
+const char* GameVersion() {
+    return HEAPFALL_VERSION;
 }
 
 std::filesystem::path DefaultDataDir() {
@@ -242,6 +289,9 @@ int GameApp::Run() {
 
     std::unique_ptr<host::Store> store = OpenStore(o);
     host::Store::SetCurrent(store.get());
+    // Quitting waits at most a second for a send in flight; what it cuts off goes next run.
+    const std::unique_ptr<host::DurableAnalyticsClient> analytics = OpenAnalytics(o);
+    const CurrentAnalytics currentAnalytics(analytics.get());
 
     host::ScriptedTouches botTouches;
     std::optional<host::ReplaySource> replaySource;

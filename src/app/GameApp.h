@@ -29,6 +29,9 @@ struct RunReport {
     std::string ToJson() const;
 };
 
+// The game's version, as it reports itself to analytics.
+const char* GameVersion();
+
 // Where the scene data is when --data is not given: beside the installed program, else the
 // source tree it was built from.
 std::filesystem::path DefaultDataDir();

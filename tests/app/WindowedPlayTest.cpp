@@ -426,12 +426,12 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
 
     const fs::path recording = Path("run.rec"), windowed = Path("a.json"),
                    replayed = Path("b.json"), screenshot = Path("shot.png");
-    Child game(
-        {{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--max-seconds", "25", "--record",
-          recording.string(), "--report", windowed.string(), "--screenshot", screenshot.string()},
-         WindowedEnvironmentFor(x.display),
-         "/dev/null",
-         Path("game-err.txt")});
+    Child game({{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--analytics-db",
+                 ":memory:", "--max-seconds", "25", "--record", recording.string(), "--report",
+                 windowed.string(), "--screenshot", screenshot.string()},
+                WindowedEnvironmentFor(x.display),
+                "/dev/null",
+                Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
 
     const std::string window = FindWindow(x.display);
@@ -512,8 +512,8 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
     // Level 1 passed before: the game opens on the level choice.
     const fs::path store = Path("progress.db"), report = Path("r.json");
     ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1}}));
-    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--store", store.string(), "--report",
-                 report.string()},
+    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--store", store.string(),
+                 "--analytics-db", ":memory:", "--report", report.string()},
                 WindowedEnvironmentFor(x.display),
                 "/dev/null",
                 Path("game-err.txt")});
@@ -580,8 +580,8 @@ TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) 
                                                {"curScore", 25200},
                                                {"prizeEndless", 1}}));
     const fs::path choice = ArtefactDir() / "level-choice.png";
-    run({"--data", data.string(), "--store", store.string(), "--max-seconds", "1.5", "--screenshot",
-         choice.string()},
+    run({"--data", data.string(), "--store", store.string(), "--analytics-db",
+         ":memory:", "--max-seconds", "1.5", "--screenshot", choice.string()},
         "choice");
 
     // A headless game of level 1 played again in the window: once to shortly before its end

@@ -3,10 +3,8 @@
 #include <sqlite3.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -17,172 +15,56 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kInMemoryPath = ":memory:";
+using sqlite::ErrorText;
+using sqlite::Failure;
+using sqlite::OpenResult;
 
 // Stored in kv.kind. Floats are stored as their bit pattern in an INTEGER: SQLite turns a NaN
 // REAL into NULL and may lose the sign of -0.0, and the store promises values back unchanged.
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 
-// Long enough to wait out another instance's commit at open or exit, never paid during a frame.
-constexpr int kBusyTimeoutAtOpenAndCloseMs = 2000;
-
-bool IsDamageCode(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
-}
-
-std::string ErrorText(sqlite3* db, int rc) {
-    return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-}
-
-// Moves `from` to `to` if it exists. Returns false only when it exists and could not be moved.
-bool MoveIfPresent(const fs::path& from, const fs::path& to, std::string* error) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(from, ec))) {
-        return true;
-    }
-    fs::rename(from, to, ec);
-    if (ec) {
-        *error = "cannot rename " + from.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
-// Moves the database and its WAL side files aside; the side files must go too, or SQLite would
-// replay an old log into the fresh database. Returns the new path, or empty on failure.
-std::string SetAside(const std::string& path, std::string* error) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::string stem =
-        path + ".damaged-" +
-        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    std::string target = stem;
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) || fs::exists(target + "-wal", ec);
-         ++n) {
-        target = stem + "-" + std::to_string(n);
-    }
-    if (!MoveIfPresent(path, target, error)) {
-        return {};
-    }
-    // Losing a side file only loses data that was already unreadable.
-    std::string ignored;
-    MoveIfPresent(path + "-wal", target + "-wal", &ignored);
-    MoveIfPresent(path + "-shm", target + "-shm", &ignored);
-    return target;
-}
-
 }  // namespace
-
-void SqliteStore::DbCloser::operator()(sqlite3* db) const {
-    sqlite3_close_v2(db);
-}
-
-void SqliteStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
-    sqlite3_finalize(stmt);
-}
 
 SqliteStore::SqliteStore(PassKey, std::string path) : path_(std::move(path)) {}
 
 SqliteStore::~SqliteStore() {
     if (db_ != nullptr && !dirty_.empty()) {
-        sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
+        sqlite3_busy_timeout(db_.get(), sqlite::kBusyTimeoutAtOpenAndCloseMs);
         Commit();
     }
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
-    std::string localWarning;
-    std::string& out = warning != nullptr ? *warning : localWarning;
-    out.clear();
-
-    const bool inMemory = path == kInMemoryPath;
-    if (!inMemory) {
-        const fs::path parent = fs::path(path).parent_path();
-        std::error_code ec;
-        if (!parent.empty()) {
-            // A failure here shows up as the open failing, with SQLite's reason.
-            fs::create_directories(parent, ec);
-        }
+    std::unique_ptr<SqliteStore> store;
+    const bool opened = sqlite::OpenSettingAside(
+        path, {"store file", "progress will not be saved"},
+        [&](std::string* error) {
+            store = std::make_unique<SqliteStore>(PassKey{}, path);
+            return store->Init(error);
+        },
+        [&] { store.reset(); }, warning);
+    if (!opened) {
+        store.reset();
     }
-
-    auto cannotOpen = [&](const std::string& reason) {
-        out = "heapfall: cannot open store file " + path + " (" + reason +
-              "); progress will not be saved";
-        return nullptr;
-    };
-
-    std::string error;
-    auto store = std::make_unique<SqliteStore>(PassKey{}, path);
-    const OpenResult result = store->Init(&error);
-    if (result == OpenResult::kOk) {
-        return store;
-    }
-    if (result == OpenResult::kFailed || inMemory) {
-        return cannotOpen(error);
-    }
-
-    store.reset();  // Closes the file before it is renamed.
-    const std::string aside = SetAside(path, &error);
-    if (aside.empty()) {
-        return cannotOpen(error);
-    }
-    store = std::make_unique<SqliteStore>(PassKey{}, path);
-    if (store->Init(&error) != OpenResult::kOk) {
-        return cannotOpen(error);
-    }
-    out = "heapfall: store file " + path + " was unreadable; kept it as " + aside +
-          " and started fresh";
     return store;
 }
 
 bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-    stmt->reset(raw);
-    if (rc != SQLITE_OK) {
-        *error = ErrorText(db_.get(), rc);
-        return false;
-    }
-    return true;
+    return sqlite::Prepare(db_.get(), sql, stmt, error);
 }
 
-SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    db_.reset(raw);  // Even a failed open returns a handle that must be closed.
-    if (rc != SQLITE_OK) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+OpenResult SqliteStore::Init(std::string* error) {
+    if (const OpenResult opened = sqlite::OpenChecked(
+            path_, {{"kv", {{"key", true}, {"kind", false}, {"value", false}}}}, &db_, error);
+        opened != OpenResult::kOk) {
+        return opened;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
-
-    // Checked before anything writes, so a file that is not ours is set aside untouched. Closing
-    // would otherwise delete a log SQLite could not use, and it may hold what can be recovered.
-    int persistLog = 1;
-    sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
-    if (const OpenResult checked = CheckExisting(error); checked != OpenResult::kOk) {
-        return checked;
-    }
-    persistLog = 0;
-    sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
-
-    // Each runs to completion; the pragmas return a row that is not needed.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, "
                             "kind INTEGER NOT NULL, value INTEGER NOT NULL)"}) {
-        StmtPtr stmt;
-        if (!Prepare(sql, &stmt, error)) {
-            return OpenResult::kFailed;
-        }
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            *error = ErrorText(db_.get(), rc);
-            return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+        if (const OpenResult ran = sqlite::Run(db_.get(), sql, error); ran != OpenResult::kOk) {
+            return ran;
         }
     }
 
@@ -200,91 +82,7 @@ SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
     return OpenResult::kOk;
 }
 
-SqliteStore::OpenResult SqliteStore::CheckExisting(std::string* error) {
-    auto failed = [&](int rc) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
-    };
-    auto prepare = [&](const char* sql, StmtPtr* stmt) {
-        sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-        stmt->reset(raw);
-        return rc;
-    };
-
-    StmtPtr check;
-    int rc = prepare("PRAGMA quick_check", &check);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
-    }
-    int rows = 0;
-    bool ok = false;
-    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-        ok = rows++ == 0 && text != nullptr && std::string_view(text) == "ok";
-    }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!ok) {
-        *error = "integrity check failed";
-        return OpenResult::kDamaged;
-    }
-
-    // Ours holds the kv table and nothing else; a fresh or empty file holds nothing.
-    StmtPtr objects;
-    rc =
-        prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                &objects);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
-    }
-    bool hasKv = false;
-    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
-        if (type == nullptr || name == nullptr || std::string_view(type) != "table" ||
-            std::string_view(name) != "kv") {
-            *error = "unexpected schema";
-            return OpenResult::kDamaged;
-        }
-        hasKv = true;
-    }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!hasKv) {
-        return OpenResult::kOk;
-    }
-
-    StmtPtr columns;
-    rc = prepare("PRAGMA table_info(kv)", &columns);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
-    }
-    // Column names in order, and which one is the primary key.
-    const std::vector<std::pair<std::string_view, int>> expected = {
-        {"key", 1}, {"kind", 0}, {"value", 0}};
-    size_t index = 0;
-    bool shapeOk = true;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
-        const int pk = sqlite3_column_int(columns.get(), 5);
-        shapeOk = shapeOk && index < expected.size() && name != nullptr &&
-                  std::string_view(name) == expected[index].first && pk == expected[index].second;
-        ++index;
-    }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!shapeOk || index != expected.size()) {
-        *error = "unexpected schema";
-        return OpenResult::kDamaged;
-    }
-    return OpenResult::kOk;
-}
-
-SqliteStore::OpenResult SqliteStore::Load(std::string* error) {
+OpenResult SqliteStore::Load(std::string* error) {
     StmtPtr select;
     if (!Prepare("SELECT key, kind, value FROM kv", &select, error)) {
         return OpenResult::kFailed;
@@ -311,8 +109,7 @@ SqliteStore::OpenResult SqliteStore::Load(std::string* error) {
         }
     }
     if (rc != SQLITE_DONE) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+        return Failure(db_.get(), rc, error);
     }
     return OpenResult::kOk;
 }
@@ -400,17 +197,21 @@ bool SqliteStore::TryCommit(std::string* error) {
     return run(commit_.get());
 }
 
-std::string DefaultStorePath() {
+std::string UserDataFile(std::string_view fileName) {
     // Relative XDG_DATA_HOME values are invalid and ignored, as the XDG base directory rules ask.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && fs::path(xdg).is_absolute()) {
-        return (fs::path(xdg) / "heapfall" / "progress.db").string();
+        return (fs::path(xdg) / "heapfall" / fileName).string();
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
-        return (fs::path(home) / ".local" / "share" / "heapfall" / "progress.db").string();
+        return (fs::path(home) / ".local" / "share" / "heapfall" / fileName).string();
     }
-    return (fs::path("heapfall") / "progress.db").string();
+    return (fs::path("heapfall") / fileName).string();
+}
+
+std::string DefaultStorePath() {
+    return UserDataFile("progress.db");
 }
 
 }  // namespace host

@@ -6,10 +6,8 @@
 #include <string_view>
 
 #include "host/store/MemoryStore.h"
+#include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace host {
 
@@ -47,19 +45,11 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    struct DbCloser {
-        void operator()(sqlite3* db) const;
-    };
-    struct StmtFinalizer {
-        void operator()(sqlite3_stmt* stmt) const;
-    };
-    using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-    using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-    enum class OpenResult { kOk, kDamaged, kFailed };
+    using DbPtr = sqlite::DbPtr;
+    using StmtPtr = sqlite::StmtPtr;
+    using OpenResult = sqlite::OpenResult;
 
     OpenResult Init(std::string* error);
-    OpenResult CheckExisting(std::string* error);
     OpenResult Load(std::string* error);
     bool Prepare(const char* sql, StmtPtr* stmt, std::string* error);
     bool TryCommit(std::string* error);
@@ -77,8 +67,11 @@ private:
     bool reportedCommitFailure_ = false;
 };
 
-// Where the player's progress lives: $XDG_DATA_HOME/heapfall/progress.db, else
-// $HOME/.local/share/heapfall/progress.db, else heapfall/progress.db under the working directory.
+// A file in the user's data folder: $XDG_DATA_HOME/heapfall/<name>, else
+// $HOME/.local/share/heapfall/<name>, else heapfall/<name> under the working directory.
+std::string UserDataFile(std::string_view fileName);
+
+// Where the player's progress lives: UserDataFile("progress.db").
 std::string DefaultStorePath();
 
 }  // namespace host
