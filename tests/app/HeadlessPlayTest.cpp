@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "StoredInt.h"
 
 // The built program playing levels on its own: `heapfall --headless --bot --level N`.
 namespace app {
@@ -165,24 +166,6 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
     return keys;
 }
 
-// The integer under a key of the store file, or nullopt.
-std::optional<int> StoredInt(const std::string& file, const std::string& key) {
-    std::optional<int> value;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* select = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1 AND kind = 0", -1, &select,
-                           nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(select) == SQLITE_ROW) {
-            value = sqlite3_column_int(select, 0);
-        }
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
-    return value;
-}
-
 // A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
 // endless panel open at its score (36000) once they are: the next level played is endless.
 TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
@@ -205,7 +188,8 @@ TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpen
     EXPECT_TRUE(levels[10].value("endless", false));
 
     const auto keys = StoredKeys(store);
-    EXPECT_EQ(StoredInt(store, "prizeEndless"), 1) << "shown once the total passed 10000";
+    EXPECT_EQ(test_support::StoredInt(store, "prizeEndless"), 1)
+        << "shown once the total passed 10000";
     for (const auto& [key, kind] : keys) {
         const bool level = key.find_first_not_of("0123456789") == std::string::npos;
         const bool known = key == "curScore" || key == "RecordCount" || key == "prizeEndless" ||

@@ -28,6 +28,7 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "StoredInt.h"
 #include "app/GameComponents.h"
 #include "host/HostComponents.h"
 #include "host/store/SqliteStore.h"
@@ -524,15 +525,29 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
         const auto& [cx, cy] = spots.at(button);
         return Click(x.display, window, cx, cy);
     };
-    std::this_thread::sleep_for(2s);
-    ASSERT_TRUE(click(levelOne)) << ReadText(Path("tool-err.txt"));
+    // Clicks the button until the game has started `level` (the store holds the level started
+    // last); a click before the button's screen is open, on a slow machine, does nothing.
+    auto pressUntil = [&](const std::string& button, int level) {
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            if (!click(button)) {
+                return false;
+            }
+            for (const auto wait = Clock::now() + 2s; Clock::now() < wait;) {
+                if (test_support::StoredInt(store, "curLevel") == level) {
+                    return true;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(pressUntil(levelOne, 1)) << ReadText(Path("tool-err.txt"));
     // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; Next goes on.
     // Three presses: levels 1, 2 and 3 won, level 4 playing.
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(2500ms);
-        ASSERT_TRUE(click(next)) << ReadText(Path("tool-err.txt"));
+    for (int level = 2; level <= 4; ++level) {
+        ASSERT_TRUE(pressUntil(next, level)) << level << ReadText(Path("tool-err.txt"));
     }
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));
     ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
     const auto code = game.Wait(30s);
