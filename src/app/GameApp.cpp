@@ -144,6 +144,13 @@ bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int3
     return found;
 }
 
+nlohmann::json SpecialsJson(const game::SpecialCounts& went) {
+    return {{"saws", went.saws},
+            {"gasoline", went.gasoline},
+            {"paint", went.paint},
+            {"rockets", went.rockets}};
+}
+
 // The run's report from what the game counted, `now` into the run.
 RunReport Summarise(double now) {
     RunReport report;
@@ -155,6 +162,7 @@ RunReport Summarise(double now) {
     report.throws = game::RunStats::throws;
     report.merges = game::RunStats::merges;
     report.lost = game::RunStats::lost;
+    report.specials = game::RunStats::specials;
     report.levels = game::RunStats::levels;
     for (const game::RunStats::Level& l : report.levels) {
         report.score = std::clamp<int64_t>(int64_t{report.score} + l.score, 0,
@@ -178,6 +186,7 @@ std::string RunReport::ToJson() const {
                            {"throws", l.throws},
                            {"merges", l.merges},
                            {"lost", l.lost},
+                           {"specials", SpecialsJson(l.specials)},
                            {"game_seconds", (l.Ended() ? l.endedAt : gameSeconds) - l.startedAt}});
     }
     nlohmann::json j{{"level", level},
@@ -188,6 +197,7 @@ std::string RunReport::ToJson() const {
                      {"throws", throws},
                      {"merges", merges},
                      {"lost", lost},
+                     {"specials", SpecialsJson(specials)},
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
                      {"wall_seconds", wallSeconds},

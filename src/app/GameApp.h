@@ -21,6 +21,7 @@ struct RunReport {
     int32_t throws = 0;
     int32_t merges = 0;
     int32_t lost = 0;
+    game::SpecialCounts specials;  // special pieces that went off
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;

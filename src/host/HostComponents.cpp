@@ -8,6 +8,7 @@
 #include "host/render/MeshRenderer.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/WorldText.h"
 #include "host/ui/Animator.h"
 #include "host/ui/Button.h"
 #include "host/ui/Image.h"
@@ -28,6 +29,7 @@ void RegisterHostComponents() {
     registry.Register<MeshRenderer>("MeshRenderer");
     registry.Register<SpriteRenderer>("SpriteRenderer");
     registry.Register<TextLabel>("TextLabel");
+    registry.Register<WorldText>("WorldText");
     registry.Register<UiCanvas>("UiCanvas");
     registry.Register<UiRect>("UiRect");
     registry.Register<Image>("Image");

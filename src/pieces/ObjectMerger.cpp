@@ -29,11 +29,15 @@ const std::string* OtherPieceName(const host::Collision& collision) {
 }  // namespace
 
 void ObjectMerger::Describe(host::TypeBuilder<ObjectMerger>& t) {
-    t.Field("destroyAfterMerge", &ObjectMerger::destroyAfterMerge);
+    t.Field("destroyAfterMerge", &ObjectMerger::destroyAfterMerge)
+        .Field("mergedMark", &ObjectMerger::mergedMark);
     t.Method("DestroyObject", &ObjectMerger::DestroyObject);
 }
 
 void ObjectMerger::OnStart() {
+    if (mergedMark) {
+        mergedMark->SetActive(merged);
+    }
     _objectController = Object().GetComponent<game::Object>();
     if (_objectController) {
         _type = _objectController->GetObjectType();
@@ -144,6 +148,9 @@ void ObjectMerger::MergeCheck() {
         }
     }
     merged = true;
+    if (mergedMark) {
+        mergedMark->SetActive(true);
+    }
     if (GameController::instance) {
         GameController::instance->MergeObjects(total, Object());
     }

@@ -6,6 +6,15 @@
 
 namespace game {
 
+// Special pieces that went off: saws that started, gasoline cans that exploded, paint cans
+// that splattered, rockets that fired.
+struct SpecialCounts {
+    int32_t saws = 0;
+    int32_t gasoline = 0;
+    int32_t paint = 0;
+    int32_t rockets = 0;
+};
+
 // What happened in this run, for the program's report. Written by the game as it plays;
 // nothing in the game reads it.
 struct RunStats {
@@ -21,6 +30,7 @@ struct RunStats {
         int32_t lost = 0;
         double startedAt = 0;  // game time
         double endedAt = -1;   // game time; -1 while it runs
+        SpecialCounts specials{};
         bool Ended() const { return endedAt >= 0; }
     };
 
@@ -33,10 +43,12 @@ struct RunStats {
     static inline bool endless = false;    // the last game started was endless
     // Every game started, in order.
     static inline std::vector<Level> levels;
+    static inline SpecialCounts specials;
 
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
+        specials = {};
         levels.clear();
     }
 
@@ -57,6 +69,13 @@ struct RunStats {
     static void CountThrow() { Count(throws, &Level::throws); }
     static void CountMerge() { Count(merges, &Level::merges); }
     static void CountLost() { Count(lost, &Level::lost); }
+    // One more special piece of this kind went off.
+    static void CountSpecial(int32_t SpecialCounts::*kind) {
+        Bump(specials.*kind);
+        if (Level* l = Running()) {
+            Bump(l->specials.*kind);
+        }
+    }
     static void SetScore(int32_t score) {
         if (Level* l = Running()) {
             l->score = score;

@@ -50,6 +50,24 @@ json Piece(const std::string& type) {
                 {{{"type", "ParticleEffect"}, {"shape", "Trail"}, {"playOnCreate", false}}}}}}}};
 }
 
+// A special piece of `type`: a piece with `component` (its fields filled in) on its root and
+// `children` below it.
+json Special(const std::string& type, json component, json children = json::array()) {
+    json piece = Piece(type);
+    piece["components"].push_back(std::move(component));
+    for (auto& child : children) {
+        piece["children"].push_back(std::move(child));
+    }
+    return piece;
+}
+
+json SawBlade(bool trigger = true) {
+    return {
+        {"name", "Edge"},
+        {"layer", "object"},
+        {"components", {{{"type", "BoxCollider"}, {"isTrigger", trigger}, {"enabled", false}}}}};
+}
+
 json Effect(const std::string& name, bool looping) {
     return {{"name", name},
             {"components",
@@ -83,7 +101,10 @@ struct DataSet {
         for (const auto& field : kEffects) {
             templates[field.substr(1)] = Effect(field.substr(1), false);
         }
-        templates["Message"] = {{"name", "Message"}};
+        templates["Message"] = {
+            {"name", "Message"},
+            {"components",
+             {{{"type", "WorldText"}}, {{"type", "Message2"}, {"messageText", "."}}}}};
 
         json resources = {{"type", "SceneResources"},
                           {"levelEnvironmentPrefab", {{"template", "Environment"}}},
@@ -116,6 +137,13 @@ struct DataSet {
                                {{{"objectType", "BankIron"}, {"chance", 1}},
                                 {{"objectType", "Coffee"}, {"chance", 2}}}}});
         }
+    }
+
+    // A piece template the resources hand out (and so the checks look at).
+    void AddPiece(const std::string& type, json piece) {
+        templates[type] = std::move(piece);
+        scene["objects"][0]["components"][0]["objects"].push_back(
+            {{"objectPrefab", {{"template", type}}}, {"objectType", type}});
     }
 
     void Write(const fs::path& dir) const {
@@ -263,6 +291,79 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
          [](DataSet& d) { d.templates["hitEffectPrefab"] = Effect("hitEffectPrefab", true); },
          "data/templates/hitEffectPrefab.json: /components/0: expected an effect that ends and "
          "removes itself (looping false, destroyWhenDone true)"},
+        {"a saw without its blade",
+         [](DataSet& d) {
+             d.AddPiece("ChainSaw", Special("ChainSaw", {{"type", "ChainSaw"}, {"workTime", 1}}));
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected the saw's blade, a "
+         "BoxCollider of the saw, got null"},
+        {"a solid blade",
+         [](DataSet& d) {
+             json saw = Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}},
+                                {SawBlade(false)});
+             saw["components"][3]["boxColliders"].push_back("Edge");
+             d.AddPiece("ChainSaw", saw);
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected a blade that is a "
+         "trigger volume (isTrigger true)"},
+        {"a blade the throw switches on",
+         [](DataSet& d) {
+             json saw =
+                 Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}}, {SawBlade()});
+             saw["components"][3]["boxColliders"].push_back("Edge");
+             d.AddPiece("ChainSaw", saw);
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected a blade the throw "
+         "leaves off (not in the piece's ColliderTriggerSetter)"},
+        {"a splatter without its image",
+         [](DataSet& d) {
+             d.templates["Coffee"]["components"].push_back({{"type", "Splatter"}});
+         },
+         "data/templates/Coffee.json: /components/5/splatSpriteObject: expected the splat "
+         "image, an object of the piece with a SpriteRenderer"},
+        {"a splat image that is no sprite",
+         [](DataSet& d) {
+             d.templates["Coffee"]["components"].push_back(
+                 {{"type", "Splatter"}, {"splatSpriteObject", "Handle"}});
+         },
+         "data/templates/Coffee.json: /components/5/splatSpriteObject: expected the splat "
+         "image, an object of the piece with a SpriteRenderer"},
+        {"a rocket without smoke",
+         [](DataSet& d) {
+             d.AddPiece("Dinamit", Special("Dinamit", {{"type", "RocketLauncher"}}));
+         },
+         "data/templates/Dinamit.json: /components/5/rocketSmoke: expected the rocket's smoke, "
+         "a ParticleEffect of the piece"},
+        {"a gasoline can that reaches nothing",
+         [](DataSet& d) {
+             d.AddPiece("Gasoline", Special("Gasoline", {{"type", "GasolineBomb"}}));
+         },
+         "data/templates/Gasoline.json: /components/5/explosionRadius: expected an explosion "
+         "radius above 0, got 0"},
+        {"a Destructor below the body's object, where the blast does not look",
+         [](DataSet& d) {
+             d.templates["Coffee"]["children"][0]["components"].push_back({{"type", "Destructor"}});
+         },
+         "data/templates/Coffee.json: /children/0/components/1: expected Destructor on the "
+         "piece's root, where the body's reports reach it"},
+        {"a score message without Message2",
+         [](DataSet& d) {
+             d.templates["Message"] = {{"name", "Message"}};
+         },
+         "data/templates/Message.json: /components: expected a Message2 component on the score "
+         "message's root"},
+        {"a score message without its text",
+         [](DataSet& d) { d.templates["Message"]["components"][1].erase("messageText"); },
+         "data/templates/Message.json: /components/1/messageText: expected the message's "
+         "WorldText, got null"},
+        {"an effect with an emitter that loops",
+         [](DataSet& d) {
+             d.templates["boomPrefab"]["children"] = {
+                 {{"name", "Smoke"},
+                  {"components", {{{"type", "ParticleEffect"}, {"looping", true}}}}}};
+         },
+         "data/templates/boomPrefab.json: /children/0/components/0/looping: expected false (the "
+         "effect removes itself once every emitter has ended), got true"},
         {"catalogue written in the scene file",
          [](DataSet& d) {
              json levels = d.levels;

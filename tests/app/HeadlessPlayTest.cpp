@@ -124,6 +124,24 @@ TEST_F(HeadlessPlayTest, AnEndlessLevelEndsInGameOverOrAtTheTimeLimit) {
     EXPECT_GT(r.value("merges", 0), 0);
 }
 
+TEST_F(HeadlessPlayTest, TheReportCountsTheSpecialPiecesThatWentOff) {
+    // Level 9 draws the chain saw and the gasoline can, level 1 no specials at all.
+    const auto specials = Play(9, 1, 120);
+    ASSERT_TRUE(specials.is_object());
+    const auto& went = specials["specials"];
+    ASSERT_TRUE(went.is_object()) << specials.dump();
+    EXPECT_GT(went.value("saws", 0) + went.value("gasoline", 0), 0) << went.dump();
+    EXPECT_EQ(went.value("paint", -1), 0);
+    EXPECT_EQ(went.value("rockets", -1), 0);
+    // The level's own entry counts the same: it is the only level of the run.
+    ASSERT_EQ(specials["levels"].size(), 1u);
+    EXPECT_EQ(specials["levels"][0]["specials"], went);
+
+    const auto plain = Play(1, 1, 30);
+    EXPECT_EQ(plain["specials"],
+              nlohmann::json({{"saws", 0}, {"gasoline", 0}, {"paint", 0}, {"rockets", 0}}));
+}
+
 TEST_F(HeadlessPlayTest, TheSameSeedAndLevelGiveTheSameRun) {
     const auto a = Play(3, 7, 90);
     const auto b = Play(3, 7, 90);

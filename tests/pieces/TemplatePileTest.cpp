@@ -1,6 +1,9 @@
 // The game's own piece templates, thrown one by one onto a platform as the conveyor throws
 // them, must settle like the engine's test pile: every body asleep within 2 s of the last
-// landing, and still over the next 10 s.
+// landing, and still over the next 10 s. The templates carry the special pieces' parts (the
+// saw's blade, the splat images, the merged mark); with the specials' behaviour taken off the
+// pile is the plain physics pile, and with it on every special goes off in the pile and the
+// pile still comes to rest once the last of them is done.
 
 #include <gtest/gtest.h>
 
@@ -14,26 +17,44 @@
 #include "host/physics/Rigidbody.h"
 #include "host/random/Random.h"
 #include "host/testing/HeadlessContext.h"
+#include "pieces/ChainSaw.h"
 #include "pieces/ColliderTriggerSetter.h"
+#include "pieces/GasolineBomb.h"
 #include "pieces/Object.h"
+#include "pieces/PaintBomb.h"
+#include "pieces/RocketLauncher.h"
 #include "rules/EventController.h"
+#include "rules/RunStats.h"
 
 namespace game {
 namespace {
 
 constexpr int kPieces = 200;
 constexpr double kSleepLimitSeconds = 2.0;
+// A pile the specials have blown holes in and kicked pieces off slumps for longer: its flanks
+// are steeper and it loses pieces over the sides.
+constexpr double kLiveSleepLimitSeconds = 5.0;
 
 class TemplatePile : public ::testing::TestWithParam<uint32_t> {
 protected:
     void SetUp() override {
         EventController::ResetForTests();
+        RunStats::Reset();
         app::RegisterGameComponents();
     }
-    void TearDown() override { EventController::ResetForTests(); }
+    void TearDown() override {
+        EventController::ResetForTests();
+        RunStats::Reset();
+    }
+
+    // Throws the pile and checks that it is asleep `sleepLimit` seconds after the last landing
+    // and then stays still. With `specials` off, the special pieces' behaviours are taken off
+    // each piece as it is made, so they act as plain pieces.
+    void ThrowAndSettle(uint32_t seed, bool specials, double sleepLimit, int minimumOnPlatform);
 };
 
-TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
+void TemplatePile::ThrowAndSettle(uint32_t seed, bool specials, double sleepLimit,
+                                  int minimumOnPlatform) {
     host::HeadlessContext ctx;
     host::AssetLibrary assets(HEAPFALL_SOURCE_DATA_DIR);
     host::SceneLoader(assets).LoadAll();
@@ -56,7 +77,7 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
         bool landed = false;
     };
     std::vector<Thrown> pieces;
-    host::Random rng(GetParam());
+    host::Random rng(seed);
     auto top = [&] {
         float y = 0;
         for (auto& p : pieces) {
@@ -79,6 +100,17 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
             }
         }
     };
+    // A saw still cutting keeps the pile busy.
+    auto sawRunning = [&] {
+        for (auto& p : pieces) {
+            const host::SceneObject* o = p.object.Get();
+            const auto* saw = o ? o->GetComponent<ChainSaw>() : nullptr;
+            if (saw && saw->IsRunning()) {
+                return true;
+            }
+        }
+        return false;
+    };
     double nextDrop = 0;
     double lastLanding = -1;
     // Throw the next piece only once the last one has landed, as a player must wait for it.
@@ -90,6 +122,14 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
                 rng.Range(0, static_cast<int32_t>(templates.size())))];
             host::SceneObject& piece = ctx.Scene().Instantiate(
                 *t, {rng.Range(-1.5f, 1.5f), top() + 3.0f, 0.0f}, glm::quat(1, 0, 0, 0));
+            if (!specials) {
+                for (host::Component* c : piece.GetComponents<host::Component>()) {
+                    if (dynamic_cast<ChainSaw*>(c) || dynamic_cast<GasolineBomb*>(c) ||
+                        dynamic_cast<PaintBomb*>(c) || dynamic_cast<RocketLauncher*>(c)) {
+                        ctx.Scene().Destroy(*c);
+                    }
+                }
+            }
             piece.GetComponentInChildren<ColliderTriggerSetter>()->SetTrigger(true);
             piece.GetComponent<host::Rigidbody>()->SetKinematic(false);
             pieces.push_back({&piece});
@@ -99,14 +139,14 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
         for (auto& p : pieces) {
             host::SceneObject* o = p.object.Get();
             if (!o) {
-                p.landed = true;  // fell off and was removed
+                p.landed = true;  // fell off, was removed or blown up
                 continue;
             }
             const float speed = glm::length(o->GetComponent<host::Rigidbody>()->Velocity());
             p.moved = p.moved || speed > 1.0f;
             p.landed = p.landed || (p.moved && speed < 0.3f);
         }
-        if (static_cast<int>(pieces.size()) == kPieces && pieces.back().landed) {
+        if (static_cast<int>(pieces.size()) == kPieces && pieces.back().landed && !sawRunning()) {
             lastLanding = step / 60.0;
         }
     }
@@ -123,11 +163,10 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
         }
         return true;
     };
-    while (!allAsleep() && step / 60.0 - lastLanding <= kSleepLimitSeconds) {
+    while (!allAsleep() && step / 60.0 - lastLanding <= sleepLimit) {
         stepOnce();
     }
-    EXPECT_TRUE(allAsleep()) << "still awake " << kSleepLimitSeconds << " s after the last landing";
-
+    EXPECT_TRUE(allAsleep()) << "still awake " << sleepLimit << " s after the last landing";
     std::vector<glm::vec3> rest;
     for (auto& p : pieces) {
         rest.push_back(p.object ? p.object->Position() : glm::vec3(0.0f));
@@ -141,14 +180,36 @@ TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
         if (host::SceneObject* o = pieces[i].object.Get()) {
             drift = std::max(drift, glm::length(o->Position() - rest[i]));
             ++onPlatform;
-            EXPECT_GT(o->Position().y, -0.3f) << o->Name() << " sank through the platform";
+            // The centre of mass, not the origin: a piece held by its top (the saw, the pan)
+            // has its origin below the platform's top when it lies upside down.
+            EXPECT_GT(o->GetComponent<host::Rigidbody>()->Position().y, -0.3f)
+                << o->Name() << " sank through the platform";
         }
     }
     EXPECT_LE(drift, 0.01f);
-    EXPECT_GE(onPlatform, 30);
+    EXPECT_GE(onPlatform, minimumOnPlatform);
+}
+
+TEST_P(TemplatePile, SettlesWithinTwoSecondsOfTheLastLandingAndStaysStill) {
+    ThrowAndSettle(GetParam(), false, kSleepLimitSeconds, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(TenSeeds, TemplatePile, ::testing::Range(1u, 11u));
+
+// The specials going off in the pile: cut, blown up and kicked pieces; the pile still comes to
+// rest once the last piece has landed and no saw runs, and nothing goes through the platform.
+class LiveSpecialsPile : public TemplatePile {};
+
+TEST_P(LiveSpecialsPile, EverySpecialGoesOffAndThePileStillSettles) {
+    ThrowAndSettle(GetParam(), true, kLiveSleepLimitSeconds, 1);
+    const SpecialCounts& went = RunStats::specials;
+    EXPECT_GT(went.saws, 0);
+    EXPECT_GT(went.gasoline, 0);
+    EXPECT_GT(went.paint, 0);
+    EXPECT_GT(went.rockets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveSeeds, LiveSpecialsPile, ::testing::Range(1u, 6u));
 
 }  // namespace
 }  // namespace game

@@ -1,6 +1,6 @@
 // The level starter: the opening of the game, starting a level from the catalogue, moving on
 // within the level groups and restarting, in a scene with the catalogue, the resources, the
-// game controller, the screens, the HUD and the stand-in effects.
+// game controller, the screens, the HUD and the effects.
 #include "rules/LevelStarter.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 using testing::Contains;
 using testing::EventLog;
 using testing::RulesScene;
-using testing::Shown;
+using testing::ShownMenus;
 
 // The whole rules scene; the starter is created last, so its opening sees everything else.
 struct StarterScene : RulesScene {
@@ -91,13 +91,13 @@ TEST_F(LevelStarterTest, OpeningStartsLevelOneUntilItIsPassedOrTheProgramNamesAL
         }
         s.ctx.Step(1);
         if (c.startedLevel == 0) {
-            EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::LevelChoice});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::LevelChoice});
             EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::LevelChoice);
             EXPECT_EQ(EventLog::levelStarts, 0);
             EXPECT_TRUE(s.Environments().empty());
             EXPECT_FALSE(s.ctx.Store().HasKey(StoredKeys::kCurLevel));
         } else {
-            EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::Game});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
             EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
             EXPECT_EQ(EventLog::levelStarts, 1);
             EXPECT_EQ(GameData::CurrentLevel(), c.startedLevel);
@@ -125,7 +125,7 @@ TEST_F(LevelStarterTest, LevelStartCopiesTheRecordAndStartsTheGameAfterTheEvent)
 
     s.starter->LevelStart(3);
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
-    EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::Game});
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
     EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
     EXPECT_EQ(GameData::CurrentLevel(), 3);
     EXPECT_EQ(s.ctx.Store().GetInt(StoredKeys::kCurLevel), 3);
@@ -194,16 +194,19 @@ TEST_F(LevelStarterTest, NextLevelGoesOnOnlyWithinTheGroups) {
             s.starter->LevelStart(c.current);
         }
         EventLog::menusShown.clear();
-        s.effects->calls.clear();
+        // The confetti of the level just ended goes, whether a level follows or not.
+        s.effects->ShowConfetti();
+        ASSERT_NE(s.effects->ConfettiInstance(), nullptr);
 
         s.starter->NextLevel();
-        EXPECT_EQ(s.effects->calls.front(), "DestroyConfetti");
+        s.ctx.Step(1);
+        EXPECT_EQ(s.effects->ConfettiInstance(), nullptr);
         if (c.next == 0) {
-            EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::LevelChoice});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::LevelChoice});
             EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::LevelChoice);
             EXPECT_EQ(GameData::CurrentLevel(), c.current);
         } else {
-            EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::Game});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
             EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
             EXPECT_EQ(GameData::CurrentLevel(), c.next);
         }
@@ -226,7 +229,7 @@ TEST_F(LevelStarterTest, RestartAfterGameOverPlaysTheSameLevelAfresh) {
 
     EventLog::menusShown.clear();
     s.starter->RestartLevel();
-    EXPECT_EQ(EventLog::menusShown, Shown{MenuTypes::Game});
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
     EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
     EXPECT_EQ(GameData::CurrentLevel(), 16);
     EXPECT_EQ(GameData::CurrentGameState(), GameStateTypes::Started);

@@ -26,7 +26,7 @@ protected:
         green = &scene.ctx.Assets().AddSprite(sprite);
         sprite.name = "Blue";
         blue = &scene.ctx.Assets().AddSprite(sprite);
-        auto& resources = scene.ctx.Create("Resources").AddComponent<SceneResources>();
+        SceneResources& resources = *scene.resources;
         testing::LoadField(resources, "_progressBarGreen", {{"image", "Green"}},
                            scene.ctx.Assets());
         testing::LoadField(resources, "_progressBarBlue", {{"image", "Blue"}}, scene.ctx.Assets());

@@ -12,6 +12,8 @@
 #include "host/ui/UiCanvas.h"
 #include "host/ui/UiRect.h"
 #include "presentation/EffectsController.h"
+#include "presentation/EffectsProbe.h"
+#include "presentation/SceneResources.h"
 #include "rules/RulesTestScene.h"
 #include "ui/ButtonMulticlickLocker.h"
 #include "ui/LevelEndMenu.h"
@@ -26,7 +28,7 @@ namespace {
 
 using Chain = std::vector<MenuTypes>;
 using testing::EventLog;
-using testing::Shown;
+using testing::ShownMenus;
 constexpr MenuTypes LC = MenuTypes::LevelChoice, G = MenuTypes::Game, LE = MenuTypes::LevelEnd,
                     GO = MenuTypes::GameOver;
 constexpr float kOpen = 0.3f;  // every test screen's open and close duration
@@ -38,6 +40,7 @@ protected:
         app::RegisterGameComponents();
         screens = testing::AddTestScreens(ctx, 5, kOpen);
         effects = &ctx.Create("Effects").AddComponent<EffectsController>();
+        probe.Install(ctx, ctx.Create("Resources").AddComponent<SceneResources>());
         EventLog::Listen();
         ctx.Step(1);
     }
@@ -47,11 +50,12 @@ protected:
     bool IsOpen(MenuTypes type) {
         return screens.screens.at(type)->Object().GetComponent<host::Animator>()->GetBool("IsOpen");
     }
-    int Count(const std::string& call) { return testing::CountOf(effects->calls, call); }
+    bool ConfettiOn() const { return effects->ConfettiInstance() != nullptr; }
 
     host::HeadlessContext ctx;
     testing::TestScreens screens;
     EffectsController* effects = nullptr;
+    testing::EffectsProbe probe;
 };
 
 TEST_F(MenuControllerTest, RegistrationSwitchesEveryScreensContentOnWithTheScreensHidden) {
@@ -87,7 +91,7 @@ TEST_F(MenuControllerTest, TheChainGrowsShrinksAndCloseMenuGoesBack) {
     EXPECT_EQ(menus().MenuOpenChain(), Chain{LC});
     menus().CloseMenu();  // one entry: nothing to go back to
     EXPECT_EQ(menus().MenuOpenChain(), Chain{LC});
-    EXPECT_EQ(EventLog::menusShown, (Shown{G, LC}));
+    EXPECT_EQ(EventLog::menusShown, (ShownMenus{G, LC}));
 
     menus().ShowMenu(G);
     menus().ShowMenu(GO);
@@ -137,7 +141,7 @@ TEST_F(MenuControllerTest, ShowingTheCurrentScreenAgainOnlyShowsItAndBroadcastsA
     ctx.StepSeconds(1.0f);
     EXPECT_TRUE(IsOpen(LC)) << "not closed: that left a blank screen";
     EXPECT_TRUE(ContentOn(LC));
-    EXPECT_EQ(EventLog::menusShown, (Shown{LC, LC}));
+    EXPECT_EQ(EventLog::menusShown, (ShownMenus{LC, LC}));
     EXPECT_EQ(menus().MenuOpenChain(), Chain{LC});
 }
 
@@ -148,7 +152,7 @@ TEST_F(MenuControllerTest, AnUnregisteredTypeChangesNothing) {
     EXPECT_EQ(menus().CurrentMenu(), G);
     EXPECT_TRUE(IsOpen(G));
     EXPECT_EQ(menus().MenuOpenChain(), Chain{G});
-    EXPECT_EQ(EventLog::menusShown, Shown{G});
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{G});
 }
 
 TEST_F(MenuControllerTest, DelayedShowingsRunInGameTimeAndCannotBeCancelled) {
@@ -162,7 +166,7 @@ TEST_F(MenuControllerTest, DelayedShowingsRunInGameTimeAndCannotBeCancelled) {
     EXPECT_EQ(menus().CurrentMenu(), LE);
     ctx.StepSeconds(0.25f);
     EXPECT_EQ(menus().CurrentMenu(), LC);
-    EXPECT_EQ(EventLog::menusShown, (Shown{G, LE, LC}));
+    EXPECT_EQ(EventLog::menusShown, (ShownMenus{G, LE, LC}));
 }
 
 TEST_F(MenuControllerTest, ASecondScreenOfATypeIsLeftOutAndTheRestStillRegister) {
@@ -215,21 +219,29 @@ TEST_F(MenuControllerTest, SubclassesAnswerTheNamesTheirBaseRegistered) {
 }
 
 TEST_F(MenuControllerTest, ThePrizeOpensWithConfettiAndClosesItselfFiveSecondsLater) {
+    auto* prize = screens.prize->Object().GetComponent<host::Animator>();
     screens.widgets->ShowWidgetWithDelay(WidgetTypes::Prize, 0.5f);
     screens.widgets->ShowWidgetWithDelay(WidgetTypes::Prize, 1.5f);
     ctx.StepSeconds(0.45f);
-    EXPECT_EQ(Count("ShowConfetti"), 0);
+    EXPECT_EQ(probe.Count("Confetti"), 0);
     ctx.StepSeconds(0.1f);
-    EXPECT_EQ(Count("ShowConfetti"), 1);
+    EXPECT_EQ(probe.Count("Confetti"), 1);
+    EXPECT_TRUE(prize->GetBool("IsOpen"));
     ctx.StepSeconds(1.0f);
-    EXPECT_EQ(Count("ShowConfetti"), 2) << "both prizes open";
+    EXPECT_EQ(probe.Count("Confetti"), 2) << "both prizes open";
     EXPECT_EQ(menus().CurrentMenu(), MenuTypes::None) << "a pop-up changes no menu";
     ctx.StepSeconds(3.9f);  // 5.45 s
-    EXPECT_EQ(Count("DestroyConfetti"), 0);
+    EXPECT_TRUE(ConfettiOn());
+    EXPECT_TRUE(prize->GetBool("IsOpen"));
+    ctx.StepSeconds(0.1f);  // the first showing's Hide
+    EXPECT_FALSE(ConfettiOn());
+    EXPECT_FALSE(prize->GetBool("IsOpen"));
+    // Opened again by hand, it closes at 6.5 s by the second showing's Hide.
+    screens.widgets->ShowWidget(WidgetTypes::Prize);
+    ctx.StepSeconds(0.85f);  // 6.45 s
+    EXPECT_TRUE(prize->GetBool("IsOpen"));
     ctx.StepSeconds(0.1f);
-    EXPECT_EQ(Count("DestroyConfetti"), 1);
-    ctx.StepSeconds(1.0f);  // 6.55 s
-    EXPECT_EQ(Count("DestroyConfetti"), 2);
+    EXPECT_FALSE(prize->GetBool("IsOpen"));
     ctx.StepSeconds(kOpen + 0.1f);
     EXPECT_FALSE(screens.prize->Object().Child(0).ActiveSelf());
 }
@@ -278,11 +290,13 @@ TEST_F(MenuControllerTest, NavigationButtonsOpenAndGoBack) {
     EXPECT_EQ(menus().CurrentMenu(), LC);
 
     auto& back = ctx.Create("Back").AddComponent<ToLevelChoiceButton>();
-    menus().ShowMenu(GO);
-    effects->calls.clear();
+    menus().ShowMenu(LE);
+    effects->ShowConfetti();
+    ASSERT_TRUE(ConfettiOn());
     back.BackToLevelChoice();
+    ctx.Step(1);
     EXPECT_EQ(menus().CurrentMenu(), LC);
-    EXPECT_EQ(effects->calls, std::vector<std::string>{"DestroyConfetti"});
+    EXPECT_FALSE(ConfettiOn()) << "the level end's confetti goes with it";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "host/physics/PhysicsWorld.h"
 #include "host/render/Camera.h"
 #include "host/scene/ComponentType.h"
+#include "host/tween/Tweens.h"
 #include "host/ui/UiSystem.h"
 
 namespace host {
@@ -20,8 +21,11 @@ const char* Describe(const Component& c) {
 }  // namespace
 
 Scene::Scene()
-    : _ui(std::make_unique<UiSystem>()), _physics(std::make_unique<PhysicsWorld>(*this)) {
+    : _ui(std::make_unique<UiSystem>()),
+      _tweens(std::make_unique<host::Tweens>(_time)),
+      _physics(std::make_unique<PhysicsWorld>(*this)) {
     AddFramePass(_ui.get());
+    AddFramePass(_tweens.get());
 }
 
 Scene::~Scene() {

@@ -20,6 +20,7 @@ namespace host {
 
 class Camera;
 class PhysicsWorld;
+class Tweens;
 class UiSystem;
 
 // The fixed-step part of the frame: physics plugs in here (simulate one step, then dispatch
@@ -103,6 +104,8 @@ public:
     // Buttons and animators: touches go to the buttons right after the input, and the
     // animators are evaluated as the first frame pass.
     UiSystem& Ui() { return *_ui; }
+    // Value animation; runs as the frame pass after the animators.
+    host::Tweens& Tweens() { return *_tweens; }
     glm::ivec2 ScreenSize() const { return _screen; }
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
     Camera* MainCamera() const;
@@ -166,6 +169,7 @@ private:
     SceneSource _sceneSource;
     int _pendingLoad = -1;
     std::unique_ptr<UiSystem> _ui;
+    std::unique_ptr<host::Tweens> _tweens;
     std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };
 

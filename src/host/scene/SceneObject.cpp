@@ -24,6 +24,15 @@ bool SceneObject::ActiveInHierarchy() const {
     return true;
 }
 
+bool SceneObject::IsBeingDestroyed() const {
+    for (const SceneObject* o = this; o; o = o->_parent) {
+        if (o->_destroyPending) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SceneObject::SetActive(bool active) {
     if (active == _active) {
         return;
