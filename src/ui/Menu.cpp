@@ -26,8 +26,13 @@ void Menu::MenuInit() {
 
 void Menu::Show() {
     // A screen shown again while it closes stays open: its pending switch-off would otherwise
-    // empty it (pressing Next within the closing time left the new level's screen blank).
-    CancelInvoke(kDeactivate);
+    // empty it (pressing Next within the closing time left the new level's screen blank). Its
+    // content is switched off and on at once instead, so its parts start this showing afresh
+    // as after a full close (a button locked by its last press opens again).
+    if (IsInvoking(kDeactivate)) {
+        CancelInvoke(kDeactivate);
+        DesactivateMenuObject();
+    }
     ActivateMenuObject();
     EventController::OnMenuShow_Call(menuType);
     ScreenContent::Open(_animator.Get());

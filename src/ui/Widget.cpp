@@ -25,7 +25,11 @@ void Widget::WidgetInit() {
 }
 
 void Widget::Show() {
-    CancelInvoke(kDeactivate);  // shown again while it closes: it stays
+    // Shown again while it closes: it stays, its content starting afresh (as a menu's does).
+    if (IsInvoking(kDeactivate)) {
+        CancelInvoke(kDeactivate);
+        DesactivateWidgetObject();
+    }
     ActivateWidgetObject();
     EventController::OnWidgetShow_Call(widgetType);
     ScreenContent::Open(_animator.Get());

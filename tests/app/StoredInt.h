@@ -15,6 +15,7 @@ inline std::optional<int> StoredInt(const std::filesystem::path& file, const std
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(db, 500) == SQLITE_OK &&  // the game may be committing
         sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1 AND kind = 0", -1, &select,
                            nullptr) == SQLITE_OK) {
         sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);

@@ -541,11 +541,16 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
         }
         return false;
     };
-    ASSERT_TRUE(pressUntil(levelOne, 1)) << ReadText(Path("tool-err.txt"));
+    auto stuck = [&] {
+        return "the store's level: " +
+               std::to_string(test_support::StoredInt(store, "curLevel").value_or(0)) + "; " +
+               ReadText(Path("tool-err.txt")) + ReadText(Path("game-err.txt"));
+    };
+    ASSERT_TRUE(pressUntil(levelOne, 1)) << stuck();
     // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; Next goes on.
     // Three presses: levels 1, 2 and 3 won, level 4 playing.
     for (int level = 2; level <= 4; ++level) {
-        ASSERT_TRUE(pressUntil(next, level)) << level << ReadText(Path("tool-err.txt"));
+        ASSERT_TRUE(pressUntil(next, level)) << "level " << level << ": " << stuck();
     }
     std::this_thread::sleep_for(1s);
     ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));

@@ -278,6 +278,15 @@ TEST_F(MenuControllerTest, ALockedButtonTakesOnePressPerShowingOfItsScreen) {
     EXPECT_TRUE(button.Interactable()) << "open again on the new showing";
     testing::PressButton(ctx, "Canvas/Screen/Content/Button");
     EXPECT_EQ(presses, 2);
+
+    // Shown again before it had closed: a new showing all the same.
+    screen.Hide();
+    ctx.Step(2);
+    ASSERT_TRUE(content.ActiveSelf());
+    screen.Show();
+    EXPECT_TRUE(button.Interactable());
+    testing::PressButton(ctx, "Canvas/Screen/Content/Button");
+    EXPECT_EQ(presses, 3);
 }
 
 TEST_F(MenuControllerTest, NavigationButtonsOpenAndGoBack) {
