@@ -15,14 +15,9 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// Plain decimal numbers only: no hexadecimal, no leading blanks or sign.
 bool ParseSeconds(const std::string& text, double& out) {
-    size_t used = 0;
-    try {
-        out = std::stod(text, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == text.size() && std::isfinite(out) && out > 0;
+    return ParseNumber(text, out) && std::isfinite(out) && out > 0;
 }
 }  // namespace
 

@@ -36,6 +36,12 @@ namespace fs = std::filesystem;
 // Levels 1 to 14 must exist: moving on to the next level works in the groups 1-6, 7-10 and
 // 11-14, and a missing level there would leave the player on the level-end screen.
 constexpr int kCatalogueLevels = 14;
+// Far past the real catalogue's values: a faster belt lets a piece go before it is in place
+// (at 1e38 none is ever thrown), a larger time scale steps physics too coarsely.
+constexpr float kMaxTransporterSpeed = 20.0f;
+constexpr float kMaxTimeScale = 10.0f;
+// An endless level with no lives would end at its first lost piece.
+constexpr int32_t kMaxLifes = 99;
 // A level draws from a list holding each type `chance` times; far past any real catalogue,
 // a larger one would only exhaust memory.
 constexpr int64_t kMaxDrawList = 10000;
@@ -43,6 +49,13 @@ constexpr int64_t kMaxDrawList = 10000;
 [[noreturn]] void Fail(const std::string& file, const std::string& path,
                        const std::string& expected) {
     throw host::DataError(file + ": " + (path.empty() ? "/" : path) + ": expected " + expected);
+}
+
+// A piece type as a message shows it: its name, or its number when it names no type.
+std::string TypeText(game::ObjectTypes type) {
+    const std::string_view name = game::Name(type);
+    return name.empty() ? std::to_string(static_cast<int32_t>(type)) + " (no such type)"
+                        : std::string(name);
 }
 
 std::string Number(double value) {
@@ -175,13 +188,20 @@ private:
                          " (levels count up from 1 in list order), got " +
                          std::to_string(level.levelNumber));
             }
-            if (!(level.transporterSpeed > 0)) {
+            if (!(level.transporterSpeed > 0 && level.transporterSpeed <= kMaxTransporterSpeed)) {
                 Fail(_levelsFile, LevelPath(i, "transporterSpeed"),
-                     "a conveyor speed above 0, got " + Number(level.transporterSpeed));
+                     "a conveyor speed above 0 and at most " + Number(kMaxTransporterSpeed) +
+                         ", got " + Number(level.transporterSpeed));
             }
-            if (!(level.timeScale > 0)) {
+            if (!(level.timeScale > 0 && level.timeScale <= kMaxTimeScale)) {
                 Fail(_levelsFile, LevelPath(i, "timeScale"),
-                     "a time scale above 0, got " + Number(level.timeScale));
+                     "a time scale above 0 and at most " + Number(kMaxTimeScale) + ", got " +
+                         Number(level.timeScale));
+            }
+            if (level.isEndless && (level.lifes < 1 || level.lifes > kMaxLifes)) {
+                Fail(_levelsFile, LevelPath(i, "lifes"),
+                     "from 1 to " + std::to_string(kMaxLifes) +
+                         " lives for an endless level, got " + std::to_string(level.lifes));
             }
             // The belt moves by this much per second; at 0 or below it never reaches its ends.
             if (!(level.transporterSpeed + 1.0f - level.timeScale > 0)) {
@@ -217,7 +237,7 @@ private:
             if (!PieceTemplate(entry.objectType)) {
                 Fail(_levelsFile, LevelPath(level, "objects/" + std::to_string(k) + "/objectType"),
                      "a type with a piece template in SceneResources objects, got " +
-                         std::string(game::Name(entry.objectType)));
+                         TypeText(entry.objectType));
             }
         }
         if (draws > kMaxDrawList) {
@@ -353,9 +373,8 @@ private:
         }
         if (object->objectType != entry.objectType) {
             Fail(_sceneShown, entryPath + "/objectType",
-                 "the type of the template's Object (" +
-                     std::string(game::Name(object->objectType)) + "), got " +
-                     std::string(game::Name(entry.objectType)));
+                 "the type of the template's Object (" + TypeText(object->objectType) + "), got " +
+                     TypeText(entry.objectType));
         }
         const auto* setter = piece->GetComponentInChildren<game::ColliderTriggerSetter>();
         if (!setter) {

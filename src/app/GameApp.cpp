@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "host/analytics/CurlLogSender.h"
 #include "host/analytics/DurableAnalyticsClient.h"
 #include "host/data/AssetLibrary.h"
+#include "host/data/DataDigest.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
@@ -88,6 +90,22 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
         return std::make_unique<host::MemoryStore>();  // play on; nothing is lost on disk
     }
     return store;
+}
+
+// Whether `file` can be written, found without changing it: it is opened for appending, and
+// removed again if that made it.
+bool CanWrite(const std::string& file) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    if (!existed) {
+        std::filesystem::remove(file, ec);
+    }
+    return true;
 }
 
 // The queue sits beside the progress, and like it only a player's own game keeps it on disk
@@ -261,11 +279,26 @@ int GameApp::Run() {
     }
 
     host::RecordingHeader header;
+    header.data = host::DataDigest(dataDir);
+    if (recording && recording->header.data != header.data) {
+        Error(*o.replay + " was recorded with other scene data than " + dataDir.string() +
+              " (data " + recording->header.data + ", here " + header.data +
+              "), so it would play another game");
+        return 2;
+    }
     header.seed = recording ? recording->header.seed : o.seed;
     header.level = recording ? recording->header.level : o.level.value_or(0);
     if (header.level != 0 && !HasLevel(roots, header.level)) {
         Error("no level " + std::to_string(header.level) + " in the level catalogue");
         return 2;
+    }
+
+    // Found now rather than after the whole run.
+    for (const auto& [file, what] : {std::pair{o.report, "report"}, {o.screenshot, "screenshot"}}) {
+        if (file && !CanWrite(*file)) {
+            Error(std::string("cannot write the ") + what + " " + *file);
+            return 1;
+        }
     }
 
     std::unique_ptr<host::Window> window;
@@ -397,6 +430,11 @@ int GameApp::Run() {
                 recorder->SetFrameTime(frameTime);
             }
             scene.RunFrame(frameTime);
+            if (writer && !writer->Error().empty()) {
+                Error(writer->Error());
+                exitCode = 1;
+                break;
+            }
             if (bot) {
                 bot->AfterFrame(scene);
             }
@@ -435,11 +473,13 @@ int GameApp::Run() {
         report = Summarise(scene.Time().time);
         report.frames = scene.Time().frameCount;
         scene.DestroyAll();
-        host::Store::Current().Commit();
     }
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     host::Store::SetCurrent(nullptr);
+    // Saves what is left, waiting a few seconds for a lock another process holds, and says
+    // plainly what could not be saved.
+    store.reset();
     game::LevelStarter::openingLevel.reset();
 
     if (o.report) {

@@ -16,7 +16,8 @@ constexpr float kTremble = 0.01f;
 }  // namespace
 
 void ChainSaw::Describe(host::TypeBuilder<ChainSaw>& t) {
-    t.Field("sawCollider", &ChainSaw::sawCollider).Field("workTime", &ChainSaw::workTime);
+    t.Field("sawCollider", &ChainSaw::sawCollider)
+        .Field("workTime", &ChainSaw::workTime, host::Range::From(0, 600));
 }
 
 void ChainSaw::OnContactBegin(const host::Collision&) {

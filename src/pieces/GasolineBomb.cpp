@@ -20,7 +20,7 @@
 namespace game {
 
 void GasolineBomb::Describe(host::TypeBuilder<GasolineBomb>& t) {
-    t.Field("explosionRadius", &GasolineBomb::explosionRadius);
+    t.Field("explosionRadius", &GasolineBomb::explosionRadius, host::Range::Above(0, 100));
 }
 
 void GasolineBomb::OnStart() {

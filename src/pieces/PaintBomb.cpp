@@ -18,7 +18,7 @@
 namespace game {
 
 void PaintBomb::Describe(host::TypeBuilder<PaintBomb>& t) {
-    t.Field("explosionRadius", &PaintBomb::explosionRadius);
+    t.Field("explosionRadius", &PaintBomb::explosionRadius, host::Range::Above(0, 100));
 }
 
 void PaintBomb::OnStart() {

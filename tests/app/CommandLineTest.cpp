@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--max-seconds", "inf"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", "1e400"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", "2s"}, {"--max-seconds"}},
+        BadCase{{"--max-seconds", "0x10"}, {"--max-seconds"}},
+        BadCase{{"--max-seconds", " 5"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", ""}, {"--max-seconds"}},
         BadCase{{"--max-seconds"}, {"--max-seconds"}}, BadCase{{"--report"}, {"--report"}},
         BadCase{{"--data"}, {"--data"}}, BadCase{{"--store", ""}, {"--store"}},

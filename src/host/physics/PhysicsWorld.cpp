@@ -556,7 +556,7 @@ void PhysicsWorld::Step(float dt) {
         for (size_t i = 0; i < owner.Components().size(); ++i) {
             Component* c = owner.Components()[i].get();
             if (c->IsAlive() && owner.ActiveInHierarchy()) {
-                GuardedCall(c->Type().name, [&] { c->OnTriggerEnter(*other); });
+                GuardedCall(c->Type().name, [c, o = other] { c->OnTriggerEnter(*o); });
             }
         }
     }

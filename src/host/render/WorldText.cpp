@@ -11,7 +11,7 @@ namespace host {
 void WorldText::Describe(TypeBuilder<WorldText>& t) {
     t.Field("text", &WorldText::text)
         .Field("color", &WorldText::color)
-        .Field("lineHeight", &WorldText::lineHeight)
+        .Field("lineHeight", &WorldText::lineHeight, Range::Above(0, 100))
         .Field("shadowColor", &WorldText::shadowColor);
 }
 

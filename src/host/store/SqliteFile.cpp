@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -47,6 +48,22 @@ std::string SetAside(const std::string& path, std::string* error) {
     MoveIfPresent(path + "-wal", target + "-wal", &ignored);
     MoveIfPresent(path + "-shm", target + "-shm", &ignored);
     return target;
+}
+
+// `path` as the path part of an SQLite URI filename.
+std::string UriPath(const std::string& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }
 
 std::string_view ColumnText(sqlite3_stmt* stmt, int column) {
@@ -205,6 +222,22 @@ OpenResult OpenChecked(const std::string& path, const std::vector<TableShape>& t
     persistLog = 0;
     sqlite3_file_control(db->get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
     return OpenResult::kOk;
+}
+
+OpenResult OpenReadOnlyChecked(const std::string& path, const std::vector<TableShape>& tables,
+                               DbPtr* db, std::string* error) {
+    std::error_code ec;
+    const bool logged = fs::exists(path + "-wal", ec) && fs::exists(path + "-shm", ec);
+    const std::string name = logged ? path : "file:" + UriPath(path) + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | (logged ? 0 : SQLITE_OPEN_URI), nullptr);
+    db->reset(raw);
+    if (rc != SQLITE_OK) {
+        return Failure(db->get(), rc, error);
+    }
+    sqlite3_busy_timeout(db->get(), kBusyTimeoutAtOpenAndCloseMs);
+    return CheckExisting(db->get(), tables, error);
 }
 
 bool OpenSettingAside(const std::string& path, const FileRole& role,

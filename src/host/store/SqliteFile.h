@@ -52,6 +52,13 @@ struct TableShape {
 OpenResult OpenChecked(const std::string& path, const std::vector<TableShape>& tables, DbPtr* db,
                        std::string* error);
 
+// Opens `path` for reading only and checks it as OpenChecked does, making no file beside it:
+// the write-ahead log and its index are read only when both are there already (another
+// process has the file open, or one was cut short); otherwise the file is read as it stands on
+// disk, without locks.
+OpenResult OpenReadOnlyChecked(const std::string& path, const std::vector<TableShape>& tables,
+                               DbPtr* db, std::string* error);
+
 // How one kind of file is named to the player when it cannot be used.
 struct FileRole {
     std::string_view what;         // "store file"

@@ -1,10 +1,18 @@
 #include "host/store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,29 +32,171 @@ using sqlite::OpenResult;
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 
+const std::vector<sqlite::TableShape> kTables = {
+    {"kv", {{"key", true}, {"kind", false}, {"value", false}}}};
+
+// How often a wait for another process's lock looks again.
+constexpr std::chrono::milliseconds kBusyStep{20};
+
+bool Writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+// The lock on "<path>.lock" that lets one copy of the game write the store.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path) {
+        const std::string lockPath = path + ".lock";
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // made by another user
+        }
+        if (fd < 0) {
+            return;  // no lock file can be made: the folder is not writable, found next
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            _heldElsewhere = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+        _fd = fd;
+    }
+    ~StoreLock() {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool Held() const { return _fd >= 0; }
+    bool HeldElsewhere() const { return _heldElsewhere; }
+    int Release() { return std::exchange(_fd, -1); }
+
+private:
+    int _fd = -1;
+    bool _heldElsewhere = false;
+};
+
+// Why this process may not write the store at `path` (empty when it may), after mending the
+// side files a read-only run left behind read-only, which would stop every later save.
+std::string WhyNotWritable(const std::string& path, const StoreLock& lock) {
+    if (lock.HeldElsewhere()) {
+        return "is in use by another copy of the game";
+    }
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path();
+    if (fs::exists(path, ec) && !Writable(path)) {
+        return "is read-only";
+    }
+    if (!Writable(parent.empty() ? "." : parent.string())) {
+        return "is in a folder that cannot be written to";
+    }
+    // The index is rebuilt from the log, and while this copy holds the lock no other copy has
+    // it open.
+    const std::string index = path + "-shm";
+    if (lock.Held() && fs::exists(index, ec) && !Writable(index)) {
+        fs::remove(index, ec);
+    }
+    const std::string log = path + "-wal";
+    if (fs::exists(log, ec) && !Writable(log)) {
+        fs::permissions(log, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (!Writable(log)) {
+            return "has a log " + log + " that cannot be written";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
-SqliteStore::SqliteStore(PassKey, std::string path) : path_(std::move(path)) {}
+SqliteStore::SqliteStore(PassKey, std::string path, Options options)
+    : path_(std::move(path)), options_(std::move(options)) {
+    if (!options_.sleep) {
+        options_.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    }
+}
 
 SqliteStore::~SqliteStore() {
-    if (db_ != nullptr && !dirty_.empty()) {
-        sqlite3_busy_timeout(db_.get(), sqlite::kBusyTimeoutAtOpenAndCloseMs);
-        Commit();
+    if (!dirty_.empty()) {
+        std::string error;
+        if (db_ != nullptr && !ReadOnly()) {
+            SetPatience(options_.patienceAtClose);
+            if (TryCommit(&error)) {
+                dirty_.clear();
+            } else if (!sqlite3_get_autocommit(db_.get())) {
+                sqlite3_step(rollback_.get());
+                sqlite3_reset(rollback_.get());
+            }
+        }
+        if (!dirty_.empty()) {
+            std::ostringstream why;
+            if (ReadOnly()) {
+                why << ", which " << readOnlyReason_;
+            } else {
+                why << " after waiting " << options_.patienceAtClose.count() / 1000.0 << " s ("
+                    << error << ")";
+            }
+            WarnLog("heapfall: not saved to " + path_ + why.str() + ": " + DirtyValues());
+        }
+    }
+    // The file is closed before its lock is let go, so the next copy finds it closed.
+    upsert_.reset();
+    rollback_.reset();
+    commit_.reset();
+    begin_.reset();
+    db_.reset();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
     }
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
+    return Open(path, warning, Options{});
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
+                                               Options options) {
+    std::string readOnly;
+    std::optional<StoreLock> lock;
+    if (path != sqlite::kInMemoryPath) {
+        std::error_code ec;
+        if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
+            fs::create_directories(parent, ec);  // for the lock file; a failure shows later
+        }
+        // Taken before the file is opened, so no other copy reads it while it is set aside.
+        lock.emplace(path);
+        readOnly = WhyNotWritable(path, *lock);
+    }
+    if (!readOnly.empty()) {
+        std::string localWarning;
+        std::string& out = warning != nullptr ? *warning : localWarning;
+        std::error_code ec;
+        auto store = std::make_unique<SqliteStore>(PassKey{}, path, std::move(options));
+        store->readOnlyReason_ = readOnly;
+        std::string error = "it " + readOnly;
+        // Damage is left where it is: this copy may not write, so it may not move it either.
+        if (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk) {
+            out = "heapfall: cannot open store file " + path + " (" + error +
+                  "); progress will not be saved";
+            return nullptr;
+        }
+        out = "heapfall: store file " + path + " " + readOnly +
+              "; progress is read from it but will not be saved";
+        return store;
+    }
     std::unique_ptr<SqliteStore> store;
     const bool opened = sqlite::OpenSettingAside(
         path, {"store file", "progress will not be saved"},
         [&](std::string* error) {
-            store = std::make_unique<SqliteStore>(PassKey{}, path);
+            store = std::make_unique<SqliteStore>(PassKey{}, path, options);
             return store->Init(error);
         },
         [&] { store.reset(); }, warning);
     if (!opened) {
-        store.reset();
+        return nullptr;
     }
+    store->lockFd_ = lock ? lock->Release() : -1;
     return store;
 }
 
@@ -55,8 +205,7 @@ bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
 }
 
 OpenResult SqliteStore::Init(std::string* error) {
-    if (const OpenResult opened = sqlite::OpenChecked(
-            path_, {{"kv", {{"key", true}, {"kind", false}, {"value", false}}}}, &db_, error);
+    if (const OpenResult opened = sqlite::OpenChecked(path_, kTables, &db_, error);
         opened != OpenResult::kOk) {
         return opened;
     }
@@ -78,7 +227,19 @@ OpenResult SqliteStore::Init(std::string* error) {
         return loaded;
     }
     // A frame's commit must not stall on another process's lock; it retries next frame.
-    sqlite3_busy_timeout(db_.get(), 0);
+    SetPatience(std::chrono::milliseconds(0));
+    return OpenResult::kOk;
+}
+
+OpenResult SqliteStore::InitReadOnly(std::string* error) {
+    if (const OpenResult opened = sqlite::OpenReadOnlyChecked(path_, kTables, &db_, error);
+        opened != OpenResult::kOk) {
+        return opened;
+    }
+    if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
+        return loaded;
+    }
+    db_.reset();  // everything is in memory now, and nothing is ever written
     return OpenResult::kOk;
 }
 
@@ -141,7 +302,7 @@ void SqliteStore::Write(std::string_view key, MemoryStore::Value value) {
 }
 
 void SqliteStore::Commit() {
-    if (dirty_.empty() || db_ == nullptr) {
+    if (dirty_.empty() || db_ == nullptr || ReadOnly()) {
         return;
     }
     std::string error;
@@ -195,6 +356,33 @@ bool SqliteStore::TryCommit(std::string* error) {
         }
     }
     return run(commit_.get());
+}
+
+void SqliteStore::SetPatience(std::chrono::milliseconds patience) {
+    patience_ = patience;
+    sqlite3_busy_handler(db_.get(), patience.count() > 0 ? WaitWhileBusy : nullptr, this);
+}
+
+int SqliteStore::WaitWhileBusy(void* self, int attempts) {
+    auto& store = *static_cast<SqliteStore*>(self);
+    if (kBusyStep * attempts >= store.patience_) {
+        return 0;
+    }
+    store.options_.sleep(kBusyStep);
+    return 1;
+}
+
+std::string SqliteStore::DirtyValues() const {
+    std::ostringstream out;
+    const char* separator = "";
+    for (const std::string& key : dirty_) {
+        out << separator << key << " = ";
+        if (const MemoryStore::Value* value = cache_.Find(key)) {
+            std::visit([&out](auto v) { out << v; }, *value);
+        }
+        separator = ", ";
+    }
+    return out.str();
 }
 
 std::string UserDataFile(std::string_view fileName) {
