@@ -37,6 +37,7 @@
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
+#include "host/ui/UiCanvas.h"
 #include "rules/GameData.h"
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
@@ -328,6 +329,8 @@ int GameApp::Run() {
         renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
                                   static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
+        // The picture is the screen's size at start, so screen pixels are picture pixels.
+        renderer->SetPictures(assets, host::UiCanvas::FirstScale(roots, header.screen));
     }
 
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.

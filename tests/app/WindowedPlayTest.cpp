@@ -30,6 +30,16 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "StoredInt.h"
+#include "app/GameComponents.h"
+#include "host/HostComponents.h"
+#include "host/store/SqliteStore.h"
+#include "host/testing/HeadlessContext.h"
+#include "host/ui/UiLayout.h"
+#include "rules/EventController.h"
+#include "rules/GameData.h"
+#include "ui/MenuController.h"
+
 // The real windowed program on a private X server, played with real mouse clicks: the window,
 // the GL picture, the mapping of clicks into it and the recording all take part. Its frame
 // times are real, so this test runs in real time (about half a minute).
@@ -99,6 +109,56 @@ int PilePixels(const Image& image, int platformTop) {
         }
     }
     return count;
+}
+
+// The default window's size; the Xvfb screen below is large enough for it.
+constexpr int kWindowWidth = 540, kWindowHeight = 1170;
+
+// Where buttons of the scene data in `data` are in the default window (origin top left), each
+// with its screen open: laid out by the game's own code, headless, at the window's size.
+std::map<std::string, std::array<int, 2>> ButtonSpots(
+    const fs::path& data, const std::vector<std::pair<game::MenuTypes, std::string>>& buttons) {
+    host::RegisterHostComponents();
+    RegisterGameComponents();
+    std::map<std::string, std::array<int, 2>> spots;
+    {
+        host::HeadlessContext ctx({.screen = {kWindowWidth, kWindowHeight}});
+        ctx.LoadData(data);
+        ctx.Step(1);
+        for (const auto& [menu, path] : buttons) {
+            game::MenuController::instance->ShowMenu(menu);
+            ctx.StepSeconds(1.0f);
+            const host::SceneObject* button = ctx.Scene().Find(path);
+            const auto rect = button ? host::UiLayout::ScreenRect(*button) : std::nullopt;
+            if (!rect) {
+                ADD_FAILURE() << "no button " << path;
+                continue;
+            }
+            spots[path] = {static_cast<int>((rect->x + rect->z) * 0.5f),
+                           kWindowHeight - static_cast<int>((rect->y + rect->w) * 0.5f)};
+        }
+    }
+    game::GameData::ResetForTests();
+    game::EventController::ResetForTests();
+    return spots;
+}
+
+// A store file holding these integers, as the game would have written them.
+void WriteStore(const fs::path& file, const std::map<std::string, int32_t>& values) {
+    std::string warning;
+    auto store = host::SqliteStore::Open(file.string(), &warning);
+    ASSERT_TRUE(store) << warning;
+    for (const auto& [key, value] : values) {
+        store->SetInt(key, value);
+    }
+    store->Commit();
+}
+
+// Where the tests keep the pictures they take, for people to look at after a run.
+fs::path ArtefactDir() {
+    const fs::path dir = HEAPFALL_ARTEFACT_DIR;
+    fs::create_directories(dir);
+    return dir;
 }
 
 class WindowedPlayTest : public testing::Test {
@@ -233,7 +293,7 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
     EXPECT_EQ(a, b);
 }
 
-TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) {
+TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThreeLevels) {
     XServer x;
     ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
     // The game's data with levels 1 to 3 ending as they start (no point target), so the
@@ -245,23 +305,55 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
         levels[i]["toLevelEndPoints"] = 0;
     }
     std::ofstream(data / "levels.json") << levels.dump(2);
+    const std::string levelOne = "UI/LevelChoice/Content/LevelsCard/Level1";
+    const std::string next = "UI/LevelEnd/Card/NextButton";
+    const auto spots = ButtonSpots(
+        data, {{game::MenuTypes::LevelChoice, levelOne}, {game::MenuTypes::LevelEnd, next}});
+    ASSERT_EQ(spots.size(), 2u);
 
+    // Level 1 passed before: the game opens on the level choice.
     const fs::path store = Path("progress.db"), report = Path("r.json");
-    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--level", "1", "--store",
-                 store.string(), "--analytics-db", ":memory:", "--report", report.string()},
+    ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1}}));
+    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--store", store.string(),
+                 "--analytics-db", ":memory:", "--report", report.string()},
                 WindowedEnvironmentFor(x.display),
                 "/dev/null",
                 Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
     const std::string window = FindWindow(x.display);
     ASSERT_FALSE(window.empty()) << ReadText(Path("game-err.txt"));
-    // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; a click there
-    // goes on to the next level. Three clicks: levels 1, 2 and 3 won, level 4 playing.
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(2500ms);
-        ASSERT_TRUE(Click(x.display, window, 270, 700)) << ReadText(Path("tool-err.txt"));
+    auto click = [&](const std::string& button) {
+        const auto& [cx, cy] = spots.at(button);
+        return Click(x.display, window, cx, cy);
+    };
+    // Clicks the button until the game has started `level` (the store holds the level started
+    // last); a click before the button's screen is open, on a slow machine, does nothing.
+    auto pressUntil = [&](const std::string& button, int level) {
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            if (!click(button)) {
+                return false;
+            }
+            for (const auto wait = Clock::now() + 2s; Clock::now() < wait;) {
+                if (test_support::StoredInt(store, "curLevel") == level) {
+                    return true;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return false;
+    };
+    auto stuck = [&] {
+        return "the store's level: " +
+               std::to_string(test_support::StoredInt(store, "curLevel").value_or(0)) + "; " +
+               ReadText(Path("tool-err.txt")) + ReadText(Path("game-err.txt"));
+    };
+    ASSERT_TRUE(pressUntil(levelOne, 1)) << stuck();
+    // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; Next goes on.
+    // Three presses: levels 1, 2 and 3 won, level 4 playing.
+    for (int level = 2; level <= 4; ++level) {
+        ASSERT_TRUE(pressUntil(next, level)) << "level " << level << ": " << stuck();
     }
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));
     ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
     const auto code = game.Wait(30s);
@@ -277,6 +369,90 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
         EXPECT_EQ(played[i].value("completed", false), i < 3) << r.dump();
     }
     EXPECT_EQ(r.value("level", 0), 4);
+}
+
+// The level choice, the HUD in play and the level end as the window shows them, kept as
+// pictures for people to look at; the buttons and the bar are where the layout puts them.
+TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) {
+    XServer x;
+    ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    auto run = [&](const std::vector<std::string>& args, const std::string& name) {
+        std::vector<std::string> argv{HEAPFALL_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Child game({argv, WindowedEnvironmentFor(x.display), "/dev/null", Path(name + "-err.txt")});
+        const auto code = game.Wait(120s);
+        EXPECT_EQ(code, 0) << ReadText(Path(name + "-err.txt"));
+    };
+    // Level 1 ends at 600 points: the automatic player gets there within half a minute.
+    const fs::path data = Path("data");
+    fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
+    auto levels = nlohmann::json::parse(ReadText(data / "levels.json"));
+    levels[0]["toLevelEndPoints"] = 600;
+    std::ofstream(data / "levels.json") << levels.dump(2);
+
+    // The level choice after six levels, the prize already shown.
+    const fs::path store = Path("progress.db");
+    ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1},
+                                               {"2", 1},
+                                               {"3", 1},
+                                               {"4", 1},
+                                               {"5", 1},
+                                               {"6", 1},
+                                               {"curScore", 25200},
+                                               {"prizeEndless", 1}}));
+    const fs::path choice = ArtefactDir() / "level-choice.png";
+    run({"--data", data.string(), "--store", store.string(), "--analytics-db",
+         ":memory:", "--max-seconds", "1.5", "--screenshot", choice.string()},
+        "choice");
+
+    // A headless game of level 1 played again in the window: once to shortly before its end
+    // (the HUD), once to its end (the run stops 1 s after it, on the level-end screen).
+    const fs::path recording = Path("level1.rec"), played = Path("level1.json");
+    Child headless({{HEAPFALL_BINARY, "--headless", "--bot", "--level", "1", "--data",
+                     data.string(), "--record", recording.string(), "--report", played.string()},
+                    EnvironmentFor(-1),
+                    "/dev/null",
+                    Path("headless-err.txt")});
+    ASSERT_EQ(headless.Wait(120s), 0) << ReadText(Path("headless-err.txt"));
+    const auto report = nlohmann::json::parse(ReadText(played), nullptr, false);
+    ASSERT_TRUE(report.is_object() && report.value("completed", false)) << ReadText(played);
+    const double ended = report["levels"][0].value("game_seconds", 0.0);
+    const fs::path hud = ArtefactDir() / "hud-in-play.png", end = ArtefactDir() / "level-end.png";
+    run({"--replay", recording.string(), "--data", data.string(), "--max-seconds",
+         std::to_string(ended - 0.3), "--screenshot", hud.string()},
+        "hud");
+    run({"--replay", recording.string(), "--data", data.string(), "--screenshot", end.string()},
+        "end");
+
+    const auto spots = ButtonSpots(
+        data, {{game::MenuTypes::LevelChoice, "UI/LevelChoice/Content/LevelsCard/Level7"},
+               {game::MenuTypes::LevelChoice, "UI/LevelChoice/Content/LevelsCard/Level8"},
+               {game::MenuTypes::Game, "UI/Game/Hud/SimpleBlock/NextBadge"},
+               {game::MenuTypes::LevelEnd, "UI/LevelEnd/Card/NextButton"}});
+    ASSERT_EQ(spots.size(), 4u);
+    auto colourAt = [&](const fs::path& file, const std::string& button, int dx = 0) {
+        const auto image = Image::Load(file);
+        EXPECT_TRUE(image.has_value()) << file;
+        if (!image) {
+            return std::array<int, 3>{};
+        }
+        EXPECT_EQ(image->width, kWindowWidth);
+        EXPECT_EQ(image->height, kWindowHeight);
+        const auto& [bx, by] = spots.at(button);
+        return image->At(bx + dx, by);
+    };
+    // Level 7 opens by the score: an orange tile; level 8 waits for level 7: a grey one.
+    // Both looked at beside the middle, where the number or the lock picture is.
+    const auto open = colourAt(choice, "UI/LevelChoice/Content/LevelsCard/Level7", -28);
+    EXPECT_GT(open[0], open[2] + 80) << "an open tile is orange";
+    const auto locked = colourAt(choice, "UI/LevelChoice/Content/LevelsCard/Level8", -28);
+    EXPECT_LT(std::abs(locked[0] - locked[2]), 40) << "a locked tile is grey";
+    // The HUD's next-level badge is blue-grey, the Next button green.
+    const auto badge = colourAt(hud, "UI/Game/Hud/SimpleBlock/NextBadge");
+    EXPECT_GT(badge[2], badge[0]) << "the HUD is up";
+    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton");
+    EXPECT_GT(green[1], green[0] + 60) << "the level-end screen is up";
+    RecordProperty("screenshots", ArtefactDir().string());
 }
 
 TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlone) {
