@@ -76,11 +76,9 @@ void UiSystem::HandleTouches(Scene& scene) {
 
 void UiSystem::Run(Scene& scene) {
     const float dt = scene.Time().deltaTime;
-    for (Component* c : scene.LiveComponents()) {
-        if (auto* animator = dynamic_cast<Animator*>(c);
-            animator && animator->IsActiveAndEnabled()) {
-            animator->Evaluate(dt);
-        }
+    // An evaluation touches nothing but its animator, so the list holds still meanwhile.
+    for (Animator* animator : _animators) {
+        animator->Evaluate(dt);
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace host {
 
+class Animator;
+
 // The user interface's share of a scene's frame. Right after the frame's input it hands the
 // touches to the buttons: a touch that begins on a button or on an image that blocks touches
 // is claimed (the game never sees it), the topmost one under the finger taking it; buttons of
@@ -18,8 +20,14 @@ public:
     void HandleTouches(Scene& scene);
     void Run(Scene& scene) override;
 
+    // Animators hand themselves in while active and enabled, so the frame evaluates them
+    // without looking through every component of the scene.
+    void AddAnimator(Animator& animator) { _animators.push_back(&animator); }
+    void RemoveAnimator(Animator& animator) { std::erase(_animators, &animator); }
+
 private:
     std::vector<UiElement> _elements;
+    std::vector<Animator*> _animators;
 };
 
 }  // namespace host
