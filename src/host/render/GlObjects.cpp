@@ -24,6 +24,18 @@ Texture MakeTexture() {
     return Texture(id);
 }
 
+Framebuffer MakeFramebuffer() {
+    GLuint id = 0;
+    glGenFramebuffers(1, &id);
+    return Framebuffer(id);
+}
+
+Renderbuffer MakeRenderbuffer() {
+    GLuint id = 0;
+    glGenRenderbuffers(1, &id);
+    return Renderbuffer(id);
+}
+
 namespace {
 std::string ShaderLog(GLuint shader) {
     GLint length = 0;

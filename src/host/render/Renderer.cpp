@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
@@ -23,6 +24,7 @@
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
 #include "host/render/UiRenderer.h"
+#include "host/render/WorldTarget.h"
 #include "host/render/WorldText.h"
 
 namespace host {
@@ -149,6 +151,7 @@ struct Renderer::Impl {
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> transparent;
     std::vector<std::string> unknownPrimitives;  // warned about once each
+    WorldTarget world;  // meshes, sprites, particles and debug lines, at the render scale
 
     const GpuMesh& Upload(const Mesh& mesh) {
         auto it = meshes.find(&mesh);
@@ -200,8 +203,9 @@ struct Renderer::Impl {
     };
     static View ViewOf(const Camera& camera);
 
-    // The steps of a frame, in order.
-    void ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
+    // The steps of a frame, in order. The world's picture covers `rect` when there is a
+    // camera; what it does not cover is cleared to black.
+    void ClearUncovered(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
     // This frame's renderers, in creation order; meshes only with a camera.
     void Gather(Scene& scene, const Camera* camera);
     // Sorts the meshes and fills the instance buffer: opaque ones in runs of one mesh, then
@@ -314,29 +318,19 @@ glm::vec2 Renderer::DrawableToScreen(glm::vec2 p, glm::ivec2 drawable, glm::ivec
                 static_cast<float>(screen.y)};
 }
 
-void Renderer::Impl::ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera) {
-    // The bars, then the picture. One clear when the picture fills the drawable: a software
-    // rasteriser defers a whole-surface clear into its tiles but fills a scissored one by
-    // hand on the calling thread.
-    const bool bars = rect != glm::ivec4(0, 0, drawable.x, drawable.y);
-    const glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+void Renderer::Impl::ClearUncovered(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera) {
+    // The window has colour only (the world's depth is its own). One whole-surface clear: a
+    // software rasteriser defers that into its tiles but fills a scissored one by hand.
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawable.x, drawable.y);
-    glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (bars) {
+    if (!camera || rect != glm::ivec4(0, 0, drawable.x, drawable.y)) {
         glClearColor(0, 0, 0, 1);
-    } else {
-        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(rect.x, rect.y, rect.z, rect.w);
     glScissor(rect.x, rect.y, rect.z, rect.w);
     glEnable(GL_SCISSOR_TEST);
-    if (bars && camera) {
-        glClearColor(bg.r, bg.g, bg.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
 }
 
 void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
@@ -681,9 +675,13 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     }
     const glm::ivec4 rect = PictureRect(drawable);
     const Camera* camera = scene.MainCamera();
-    r.ClearPicture(drawable, rect, camera);
+    r.ClearUncovered(drawable, rect, camera);
     r.Gather(scene, camera);
     if (camera) {
+        _stats.worldScale = _scale.Current();
+        const glm::ivec2 size = glm::max(
+            glm::ivec2(glm::round(glm::vec2(rect.z, rect.w) * _stats.worldScale)), glm::ivec2(1));
+        r.world.Begin(size, camera->backgroundColor);
         // Opaque meshes; sprites behind everything; see-through meshes over them; the other
         // sprites and particles, tested against the meshes' depth but not writing it (flat
         // things never hide each other, their order does); debug lines over all.
@@ -701,6 +699,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
         r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size());
+        r.world.End(rect);
         r.DrawWorldText(view, rect, _stats);
     }
     DebugLines::Clear();
