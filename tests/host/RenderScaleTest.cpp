@@ -98,5 +98,24 @@ TEST(RenderScaleTest, OnTimeItClimbsBackAndAFailedTryWaitsTwiceAsLongForTheNext)
     EXPECT_EQ(scale.Current(), 1.0f);
 }
 
+// Frames on time but with little to spare would run late a step up: the scale waits there
+// until they are quicker.
+TEST(RenderScaleTest, FramesWithLittleToSpareKeepTheStepUntilTheyAreQuicker) {
+    RenderScale scale;
+    scale.SetBudget(kBudget);
+    Frames(scale, 0.2, kLate);
+    ASSERT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
+    // 0.6 / 0.5 of 13 ms is 15.6 ms: on time, but with less than a tenth of it to spare.
+    Frames(scale, 20, 0.013);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
+    // One such frame in a stretch holds it back too.
+    scale.FrameTook(kLate);  // a stretch starts after it
+    scale.FrameTook(0.013);
+    Frames(scale, 2.1, kOnTime);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
+    Frames(scale, 2.1, kOnTime);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 2]);
+}
+
 }  // namespace
 }  // namespace host

@@ -10,9 +10,11 @@ namespace host {
 // each frame took, so it runs the same under a test's fixed frame times.
 //
 // A frame is late when it takes longer than the budget. Two late frames within a second drop a
-// step. After a stretch with none (2 s at first) it tries the step above: a late frame within
-// the try's first second drops back at once, and dropping back before the try has held 5 s
-// doubles the stretch (up to 30 s); a try that holds 5 s sets it back to 2 s.
+// step. After a stretch with none (2 s at first) it tries the step above, if the stretch's
+// slowest frame, made longer by the steps' ratio of sides, would still have taken at most 90 %
+// of the budget (else it waits another stretch): a late frame within the try's first second
+// drops back at once, and dropping back before the try has held 5 s doubles the stretch (up to
+// 30 s); a try that holds 5 s sets it back to 2 s.
 class RenderScale {
 public:
     static constexpr float kSteps[] = {1.0f, 0.85f, 0.72f, 0.6f, 0.5f};
@@ -37,6 +39,7 @@ private:
     static constexpr double kLongestRetrySeconds = 30.0;
     static constexpr double kTrialSeconds = 1.0;
     static constexpr double kHeldSeconds = 5.0;
+    static constexpr double kHeadroom = 0.9;  // of the budget, for a step up
 
     void Down();
 
@@ -44,6 +47,7 @@ private:
     bool _held = false;
     int _step = 0;
     double _sinceLate = std::numeric_limits<double>::infinity();  // seconds of frames
+    double _slowest = 0;   // the longest frame since the last late one or change of step
     bool _trying = false;  // stepped up less than kHeldSeconds ago
     double _sinceUp = 0;
     double _retry = kFirstRetrySeconds;
