@@ -100,7 +100,7 @@ bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int3
     return found;
 }
 
-// The run's report from what the game counted; a level still running ends at `now`.
+// The run's report from what the game counted, `now` into the run.
 RunReport Summarise(double now) {
     RunReport report;
     report.gameSeconds = now;
@@ -111,10 +111,8 @@ RunReport Summarise(double now) {
     report.throws = game::RunStats::throws;
     report.merges = game::RunStats::merges;
     report.lost = game::RunStats::lost;
-    for (const game::RunStats::Level& l : game::RunStats::levels) {
-        const double end = l.Ended() ? l.endedAt : now;
-        report.levels.push_back({l.level, l.endless, l.completed, l.gameOver, l.score, l.throws,
-                                 l.merges, l.lost, end - l.startedAt});
+    report.levels = game::RunStats::levels;
+    for (const game::RunStats::Level& l : report.levels) {
         report.score = std::clamp<int64_t>(int64_t{report.score} + l.score, 0,
                                            std::numeric_limits<int32_t>::max());
     }
@@ -127,7 +125,7 @@ RunReport Summarise(double now) {
 
 std::string RunReport::ToJson() const {
     nlohmann::json entries = nlohmann::json::array();
-    for (const Level& l : levels) {
+    for (const game::RunStats::Level& l : levels) {
         entries.push_back({{"level", l.level},
                            {"endless", l.endless},
                            {"completed", l.completed},
@@ -136,7 +134,7 @@ std::string RunReport::ToJson() const {
                            {"throws", l.throws},
                            {"merges", l.merges},
                            {"lost", l.lost},
-                           {"game_seconds", l.gameSeconds}});
+                           {"game_seconds", (l.Ended() ? l.endedAt : gameSeconds) - l.startedAt}});
     }
     nlohmann::json j{{"level", level},
                      {"endless", endless},

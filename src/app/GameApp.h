@@ -5,24 +5,14 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "rules/RunStats.h"
 
 namespace app {
 
 // Summary of one run, written as JSON by --report: totals over the run, `level` the last one
-// played, and one entry per level played, in order.
+// played, and one entry per level played, in order (a level still running at the end of the
+// run counts up to it).
 struct RunReport {
-    struct Level {
-        int32_t level = 0;
-        bool endless = false;
-        bool completed = false;
-        bool gameOver = false;
-        int32_t score = 0;
-        int32_t throws = 0;
-        int32_t merges = 0;
-        int32_t lost = 0;
-        double gameSeconds = 0;
-    };
-
     int32_t level = 0;
     bool endless = false;
     bool completed = false;
@@ -34,7 +24,7 @@ struct RunReport {
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
-    std::vector<Level> levels;
+    std::vector<game::RunStats::Level> levels;
 
     std::string ToJson() const;
 };
