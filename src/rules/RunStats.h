@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -33,12 +34,18 @@ struct RunStats {
     static inline bool endless = false;    // the last game started was endless
     // Every game started, in order.
     static inline std::vector<Level> levels;
+    // Largest distance between the shapes of two pieces a merge counted as touching (the
+    // merging piece and each neighbour it counted, and each neighbour a chain reaction walked
+    // to); 0 before the first merge.
+    static inline double mergeGapMax = 0;
 
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
         levels.clear();
+        mergeGapMax = 0;
     }
+    static void NoteMergeGap(double gap) { mergeGapMax = std::max(mergeGapMax, gap); }
 
     static void BeginLevel(int32_t level, bool isEndless, double now) {
         if (Level* left = Running()) {

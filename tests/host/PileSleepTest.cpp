@@ -17,10 +17,10 @@ namespace host {
 namespace {
 
 constexpr int kStepsPerSecond = 60;
-// Most piles rest within 2 s of the last landing (7 of these seeds); a piece that lands on top
-// of an 18-22-unit pile and slides off it comes down in up to 3.4 s, measured over seeds 1-30
-// (docs/physics-tuning.md).
-constexpr double kSleepLimitSeconds = 3.5;
+// Most piles rest within 2 s of the last landing (9 of these seeds); a slide down the flank
+// that the last piece sets off, or the last piece itself coming down the side of a tall pile,
+// takes up to 2.4 s (seeds 1-30, docs/physics-tuning.md).
+constexpr double kSleepLimitSeconds = 2.5;
 constexpr float kMaxSpeedAtSleep = 0.1f;
 constexpr float kMaxDriftWhileAsleep = 0.01f;
 // A piece falling off the top of a 9-unit pile lands at up to ~13 units/s, 0.22 per step; a

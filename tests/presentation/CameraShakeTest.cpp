@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -70,7 +71,7 @@ TEST_F(CameraShakeTest, OffsetsStayWithinMagnitudeAndTheShakeEndsAtRest) {
     const float v = expected.Range(-1.0f, 1.0f);
     EXPECT_FLOAT_EQ(Position().x, u * shake->_magnitude);
     EXPECT_FLOAT_EQ(Position().y, v * shake->_magnitude);
-    EXPECT_EQ(CameraShake::RunningShakes(), 1);
+    EXPECT_EQ(shake->RunningShakes(), 1);
 
     std::set<std::pair<float, float>> offsets;
     int frames = 0;
@@ -85,7 +86,7 @@ TEST_F(CameraShakeTest, OffsetsStayWithinMagnitudeAndTheShakeEndsAtRest) {
     EXPECT_LE(frames, 31);
     EXPECT_GE(offsets.size(), 25u);
     EXPECT_EQ(Position(), kRest);
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
     ctx.Step(5);
     EXPECT_EQ(Position(), kRest);
 }
@@ -95,7 +96,7 @@ TEST_F(CameraShakeTest, ZeroTimeMovesNothing) {
     const host::Random before = ctx.Scene().Random();
     shake->Shake();
     EXPECT_EQ(Position(), kRest);
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
     ctx.Step();
     EXPECT_EQ(Position(), kRest);
     host::Random a = before;
@@ -143,7 +144,7 @@ TEST_F(CameraShakeTest, OverlappingShakesRestoreTheTrueRest) {
         }
         FramesUntilRest();
         EXPECT_EQ(Position(), kRest);
-        EXPECT_EQ(CameraShake::RunningShakes(), 0);
+        EXPECT_EQ(shake->RunningShakes(), 0);
     }
 }
 
@@ -154,7 +155,7 @@ TEST_F(CameraShakeTest, AShakeCutShortStillPutsTheCameraBack) {
     ASSERT_NE(Position(), kRest);
     shaker->SetActive(false);  // stops its routines
     EXPECT_EQ(Position(), kRest);
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
 
     // The next shake starts from the true rest.
     shaker->SetActive(true);
@@ -167,35 +168,53 @@ TEST_F(CameraShakeTest, AShakeCutShortStillPutsTheCameraBack) {
     ctx.Scene().Destroy(*shaker);
     ctx.Step();
     EXPECT_EQ(Position(), kRest);
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
 }
 
 TEST_F(CameraShakeTest, NoTransformNoShake) {
     shake->_cameraTransform = nullptr;
     shake->Shake();
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
 
     // The transform going away mid-shake ends the shake quietly.
     shake->_cameraTransform = camera;
     shake->Shake();
     ctx.Scene().Destroy(*camera->Parent());
     ctx.Step(2);
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(shake->RunningShakes(), 0);
 }
 
-TEST(CameraShakeScene, ATornDownSceneLeavesNoShakeRunning) {
-    {
+// Each scene's shakes keep their own count and rest: a shake in one scene never takes another
+// scene's offset for its camera's rest, and tearing one scene down mid-shake leaves the other's
+// shake to end at its own rest.
+TEST(CameraShakeScene, ScenesShakeApart) {
+    struct Shaken {
         host::HeadlessContext ctx;
-        host::SceneObject& camera = ctx.Create("Camera");
-        auto& shake = ctx.Create("Shaker").AddComponent<CameraShake>();
-        shake._cameraTransform = &camera;
-        shake._shakeTime = 1.0f;
-        shake._magnitude = 0.1f;
-        shake.Shake();
-        ctx.Step(3);
-        EXPECT_EQ(CameraShake::RunningShakes(), 1);
+        host::SceneObject* camera = nullptr;
+        CameraShake* shake = nullptr;
+        explicit Shaken(glm::vec3 rest) {
+            camera = &ctx.Create("Camera");
+            camera->SetLocalPosition(rest);
+            shake = &ctx.Create("Shaker").AddComponent<CameraShake>();
+            shake->_cameraTransform = camera;
+            shake->_shakeTime = 0.5f;
+            shake->_magnitude = 0.1f;
+        }
+    };
+    auto first = std::make_unique<Shaken>(glm::vec3(0, 0, -10));
+    Shaken second(glm::vec3(0, 0, -20));
+    first->shake->Shake();
+    first->ctx.Step(3);
+    second.shake->Shake();
+    EXPECT_EQ(first->shake->RunningShakes(), 1);
+    EXPECT_EQ(second.shake->RunningShakes(), 1);
+    second.ctx.Step(3);
+    first.reset();  // torn down in the middle of its shake
+    for (int i = 0; i < 40; ++i) {
+        second.ctx.Step();
     }
-    EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(second.shake->RunningShakes(), 0);
+    EXPECT_EQ(second.camera->LocalPosition(), glm::vec3(0, 0, -20));
 }
 
 }  // namespace

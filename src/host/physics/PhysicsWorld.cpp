@@ -656,10 +656,27 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
     }
     // Pairs where neither side moves keep stale impulses from before they slept.
     const bool resting = !m.getBody0()->isActive() && !m.getBody1()->isActive();
+    const btTransform& pose0 = m.getBody0()->getWorldTransform();
+    const btTransform& pose1 = m.getBody1()->getWorldTransform();
     const int points = m.getNumContacts();
     for (int j = 0; j < points; ++j) {
         const btManifoldPoint& pt = m.getContactPoint(j);
-        if (pt.getDistance() > kContactKeep) {
+        // Bullet found the point before the step moved the bodies, and a fast piece may have
+        // bounced off again since: a contact is judged where its two ends are now (as Bullet
+        // refreshes a manifold), a point that slid off sideways no longer counts. Triggers
+        // keep the step's own finding.
+        btVector3 onA = pt.getPositionWorldOnA(), onB = pt.getPositionWorldOnB();
+        btScalar distance = pt.getDistance();
+        if (!triggers) {
+            onA = pose0(pt.m_localPointA);
+            onB = pose1(pt.m_localPointB);
+            distance = (onA - onB).dot(pt.m_normalWorldOnB);
+            const btVector3 sideways = onA - pt.m_normalWorldOnB * distance - onB;
+            if (sideways.length2() > kContactKeep * kContactKeep) {
+                continue;
+            }
+        }
+        if (distance > kContactKeep) {
             continue;
         }
         Collider* a = tagA->trigger ? tagA->trigger : tagA->body->ChildCollider(pt.m_index0);
@@ -670,7 +687,7 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
         // Serials from the bodies' own arrays: the colliders themselves stay out of the cache.
         const uint64_t sa = tagA->trigger ? a->Serial() : tagA->body->serials[pt.m_index0];
         const uint64_t sb = tagB->trigger ? b->Serial() : tagB->body->serials[pt.m_index1];
-        const bool beyondBegin = pt.getDistance() > kContactEpsilon;
+        const bool beyondBegin = distance > kContactEpsilon;
         if (triggers) {
             if (beyondBegin && !TriggerTouching(sa, sb) && !TriggerTouching(sb, sa)) {
                 continue;
@@ -696,9 +713,9 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
         ++_runs.back().end;
         // Bullet's normal points from B to A; the impulse pushes A along it.
         const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
-        const float distance = static_cast<float>(pt.getDistance());
-        const ContactPoint seenByA{ToGlm(pt.getPositionWorldOnB()), normalOnA, distance};
-        const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA, distance};
+        const auto separation = static_cast<float>(distance);
+        const ContactPoint seenByA{ToGlm(onB), normalOnA, separation};
+        const ContactPoint seenByB{ToGlm(onA), -normalOnA, separation};
         const glm::vec3 impulse =
             resting ? glm::vec3(0.0f) : normalOnA * static_cast<float>(pt.getAppliedImpulse());
         _onA.push_back(swap ? seenByB : seenByA);
