@@ -36,14 +36,14 @@ struct PileCase {
     int pieces;
     int columns;
     int settledFrom;
-    int rounds;  // alternating timed runs of each side; best of them counts
+    int rounds;  // alternating timed runs of each side; the best of each counts
     float PlatformHalfWidth() const { return 0.5f * float(columns) * kCell + 1.0f; }
 };
 
 constexpr PileCase kCases[] = {
     {300, 20, 300, 15},
-    {1000, 40, 1000, 7},
-    {2000, 80, 1100, 5},
+    {1000, 40, 1000, 9},
+    {2000, 80, 1100, 7},
 };
 
 struct Placed {
@@ -413,14 +413,24 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    // `--quick`: the ratios only, without Google Benchmark's runs.
+    // `--quick`: the ratios only, without Google Benchmark's runs; `--only PIECES`: the ratios
+    // of that pile only.
     const bool quick = argc == 2 && std::string(argv[1]) == "--quick";
-    if (!quick) {
+    const PileCase* only =
+        argc == 3 && std::string(argv[1]) == "--only" ? FindCase(std::atoi(argv[2])) : nullptr;
+    if (argc == 3 && std::string(argv[1]) == "--only" && !only) {
+        std::fprintf(stderr, "bench_physics: no pile of %s pieces\n", argv[2]);
+        return 2;
+    }
+    if (!quick && !only) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
     for (const PileCase& c : kCases) {
+        if (only && only != &c) {
+            continue;
+        }
         CheckSamePhysics(c);
         PrintRatio(c, false);
         PrintRatio(c, true);

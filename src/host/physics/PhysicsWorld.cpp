@@ -580,30 +580,39 @@ void PhysicsWorld::Step(float dt) {
     // (begins and stays alike), each to the lower serial's side first; then trigger enters.
     // Handlers may disable colliders or destroy objects (colliders stay in memory until the
     // frame ends): a pair ended meanwhile hears nothing more from this loop.
-    for (Pair& pair : _ended) {
-        DeliverPair(Report::End, pair, true, true, false);
+    for (uint32_t place : _ended) {
+        DeliverPair(Report::End, _pool[place], true, true, false);
     }
-    for (size_t i = 0; i < _pairs.size(); ++i) {
-        // The handlers a few pairs ahead are scattered in memory: fetch them early.
-        if (i + 4 < _pairs.size()) {
-            const Pair& ahead = _pairs[i + 4];
+    for (size_t i = 0; i < _order.size(); ++i) {
+        // The pairs and handlers a few ahead are scattered in memory: fetch them early.
+        if (i + 8 < _order.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&_pool[_order[i + 8]]);
+            for (size_t line = 0; line < sizeof(Pair); line += 64) {
+                __builtin_prefetch(ahead + line);
+            }
+        }
+        if (i + 4 < _order.size()) {
+            const Pair& ahead = _pool[_order[i + 4]];
             __builtin_prefetch(ahead.handlers[0][0]);
             __builtin_prefetch(ahead.handlers[1][0]);
         }
-        Pair& pair = _pairs[i];
+        Pair& pair = _pool[_order[i]];
         DeliverPair(pair.born == _step ? Report::Begin : Report::Stay, pair, true, true, true);
     }
-    for (Pair& pair : _ended) {
-        Recycle(pair);
+    for (uint32_t place : _ended) {
+        Free(place);
     }
     _ended.clear();
     DeliverTriggers();
 }
 
-PhysicsWorld::Pair* PhysicsWorld::FindPair(const PairKey& key) {
-    auto it = std::lower_bound(_pairs.begin(), _pairs.end(), key,
-                               [](const Pair& p, const PairKey& k) { return p.key < k; });
-    return it != _pairs.end() && it->key == key && !it->dead ? &*it : nullptr;
+uint32_t PhysicsWorld::FindPair(const PairKey& key) const {
+    const auto it = std::lower_bound(_keys.begin(), _keys.end(), key);
+    if (it == _keys.end() || !(*it == key)) {
+        return kNoPair;
+    }
+    const uint32_t place = _order[static_cast<size_t>(it - _keys.begin())];
+    return _pool[place].dead ? kNoPair : place;
 }
 
 bool PhysicsWorld::TriggerTouching(uint64_t trigger, uint64_t other) const {
@@ -632,8 +641,9 @@ void PhysicsWorld::CollectContacts() {
         // it is found in the slot it was read from: no point is read again.
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        // A slot leads only to a live pair last read from it.
         const Slot& slot = _slots[static_cast<size_t>(i)];
-        if (slot.pair < _seen.size() && slot.manifold == m && slot.objects[0] == o0 &&
+        if (slot.pair != kNoPair && slot.manifold == m && slot.objects[0] == o0 &&
             slot.objects[1] == o1 && slot.ongoing && _seen[slot.pair] + 1 == _step &&
             StillThrough(o0, _step) && StillThrough(o1, _step)) {
             _seen[slot.pair] = _step;
@@ -659,6 +669,11 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
     const btTransform& pose0 = m.getBody0()->getWorldTransform();
     const btTransform& pose1 = m.getBody1()->getWorldTransform();
     const int points = m.getNumContacts();
+    int index0 = -1, index1 = -1;
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    uint64_t sa = 0, sb = 0;
+    int ongoing = -1;  // the pair touched after the last step: unknown, no, yes
     for (int j = 0; j < points; ++j) {
         const btManifoldPoint& pt = m.getContactPoint(j);
         // Bullet found the point before the step moved the bodies, and a fast piece may have
@@ -679,14 +694,22 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
         if (distance > kContactKeep) {
             continue;
         }
-        Collider* a = tagA->trigger ? tagA->trigger : tagA->body->ChildCollider(pt.m_index0);
-        Collider* b = tagB->trigger ? tagB->trigger : tagB->body->ChildCollider(pt.m_index1);
-        if (!a || !b) {
-            continue;
+        // A compound's child manifold holds the points of one collider pair: its colliders,
+        // serials and whether it touched last step are looked up once.
+        if (pt.m_index0 != index0 || pt.m_index1 != index1) {
+            index0 = pt.m_index0;
+            index1 = pt.m_index1;
+            a = tagA->trigger ? tagA->trigger : tagA->body->ChildCollider(index0);
+            b = tagB->trigger ? tagB->trigger : tagB->body->ChildCollider(index1);
+            if (!a || !b) {
+                index0 = index1 = -1;
+                continue;
+            }
+            // Serials from the bodies' own arrays: the colliders stay out of the cache.
+            sa = tagA->trigger ? a->Serial() : tagA->body->serials[static_cast<size_t>(index0)];
+            sb = tagB->trigger ? b->Serial() : tagB->body->serials[static_cast<size_t>(index1)];
+            ongoing = -1;
         }
-        // Serials from the bodies' own arrays: the colliders themselves stay out of the cache.
-        const uint64_t sa = tagA->trigger ? a->Serial() : tagA->body->serials[pt.m_index0];
-        const uint64_t sb = tagB->trigger ? b->Serial() : tagB->body->serials[pt.m_index1];
         const bool beyondBegin = distance > kContactEpsilon;
         if (triggers) {
             if (beyondBegin && !TriggerTouching(sa, sb) && !TriggerTouching(sb, sa)) {
@@ -701,7 +724,10 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
         }
         const bool swap = sa > sb;
         const PairKey key{swap ? sb : sa, swap ? sa : sb};
-        if (beyondBegin && !PairAtSlot(slot, key)) {
+        if (beyondBegin && ongoing < 0) {
+            ongoing = PairAtSlot(slot, key) != kNoPair ? 1 : 0;
+        }
+        if (beyondBegin && ongoing == 0) {
             continue;
         }
         const auto at = static_cast<uint32_t>(_onA.size());
@@ -724,13 +750,24 @@ void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
     }
 }
 
-PhysicsWorld::Pair* PhysicsWorld::PairAtSlot(int32_t slot, const PairKey& key) {
+uint32_t PhysicsWorld::PairAtSlot(int32_t slot, const PairKey& key) const {
     // The manifold in a slot mostly gives the pair it gave last step.
-    const uint32_t p = _slots[static_cast<size_t>(slot)].pair;
-    if (p < _pairs.size() && _pairs[p].key == key && !_pairs[p].dead) {
-        return &_pairs[p];
+    const uint32_t place = _slots[static_cast<size_t>(slot)].pair;
+    if (place != kNoPair && _pool[place].key == key) {
+        return place;
     }
     return FindPair(key);
+}
+
+uint32_t PhysicsWorld::NewPlace() {
+    if (!_freePlaces.empty()) {
+        const uint32_t place = _freePlaces.back();
+        _freePlaces.pop_back();
+        return place;
+    }
+    _pool.emplace_back();
+    _seen.push_back(0);
+    return static_cast<uint32_t>(_pool.size() - 1);
 }
 
 void PhysicsWorld::MatchRuns() {
@@ -739,19 +776,16 @@ void PhysicsWorld::MatchRuns() {
     // Runs of pairs already in the table update them in gathering order, so a pair read from
     // two manifolds keeps its points in manifold order.
     for (const Run& run : _runs) {
-        Pair* pair = PairAtSlot(run.slot, run.key);
-        if (!pair) {
+        const uint32_t place = PairAtSlot(run.slot, run.key);
+        if (place == kNoPair) {
             _bornRuns.push_back(run);
-            continue;
+        } else if (_seen[place] == _step) {
+            Add(place, run);
+        } else {
+            ++_pairsFound;
+            _seen[place] = _step;
+            Fill(place, run);
         }
-        const auto index = static_cast<uint32_t>(pair - _pairs.data());
-        if (_seen[index] == _step) {
-            Add(*pair, run);
-            continue;
-        }
-        ++_pairsFound;
-        _seen[index] = _step;
-        Fill(*pair, run, index);
     }
     if (_bornRuns.empty()) {
         return;
@@ -766,7 +800,9 @@ void PhysicsWorld::MatchRuns() {
             Add(_born.back(), run);
             continue;
         }
-        Pair& born = _born.emplace_back();
+        const uint32_t place = NewPlace();
+        _born.push_back(place);
+        Pair& born = _pool[place];
         born.key = run.key;
         born.onA.collider = born.onB.other = run.first;
         born.onB.collider = born.onA.other = run.second;
@@ -781,40 +817,34 @@ void PhysicsWorld::MatchRuns() {
             }
         }
         born.born = _step;
-        Fill(born, run, kNoPair);  // its slot leads to it once it has a place in the table
+        _seen[place] = _step;
+        Fill(place, run);
     }
 }
 
-void PhysicsWorld::Fill(Pair& pair, const Run& run, uint32_t index) {
+void PhysicsWorld::Fill(uint32_t place, const Run& run) {
+    Pair& pair = _pool[place];
     pair.onA.contacts.clear();
     pair.onB.contacts.clear();
     pair.onA.impulse = glm::vec3(0.0f);
     pair.kept = false;
-    // The slot it was read from before leads to it no more.
-    if (pair.slot >= 0 && index != kNoPair) {
-        Slot& old = _slots[static_cast<size_t>(pair.slot)];
-        if (old.pair == index) {
-            old.pair = kNoPair;
-        }
-    }
+    Unslot(pair, place);
+    // The slot leads to it from now on; a pair last read from the slot before loses it.
     const btPersistentManifold* m = run.manifold;
-    pair.manifold = m;
     pair.slot = run.slot;
     Slot& slot = _slots[static_cast<size_t>(run.slot)];
     slot.manifold = m;
     slot.objects[0] = m->getBody0();
     slot.objects[1] = m->getBody1();
-    slot.pair = index;
+    slot.pair = place;
     slot.ongoing = pair.born != _step;
     Append(pair, run);
 }
 
-void PhysicsWorld::Add(Pair& pair, const Run& run) {
+void PhysicsWorld::Add(uint32_t place, const Run& run) {
     // Read from more than one manifold: no slot finds it whole.
-    if (pair.slot >= 0) {
-        _slots[static_cast<size_t>(pair.slot)].pair = kNoPair;
-    }
-    pair.manifold = nullptr;
+    Pair& pair = _pool[place];
+    Unslot(pair, place);
     pair.slot = -1;
     Append(pair, run);
 }
@@ -830,111 +860,102 @@ void PhysicsWorld::Append(Pair& pair, const Run& run) {
     pair.onB.impulse = -impulse;
 }
 
-void PhysicsWorld::SettlePairs() {
-    bool reshaped = !_born.empty();
-    if (_pairsFound < _pairs.size()) {
-        for (size_t i = 0; i < _pairs.size(); ++i) {
-            if (_seen[i] == _step) {
-                continue;
-            }
-            Pair& pair = _pairs[i];
-            // Bullet drops a compound's child manifold at the slightest gap, as when the solver
-            // lifts a landing piece a hair; a pair whose shapes are still within the keep
-            // distance goes on, without points. One kept so last step whose bodies have not
-            // moved since is as close as it was.
-            if ((pair.kept && _seen[i] + 1 == _step && Still(*pair.A()) && Still(*pair.B())) ||
-                StillClose(*pair.A(), *pair.B())) {
-                pair.onA.contacts.clear();
-                pair.onB.contacts.clear();
-                pair.onA.impulse = glm::vec3(0.0f);
-                pair.onB.impulse = -pair.onA.impulse;
-                if (pair.slot >= 0 && _slots[static_cast<size_t>(pair.slot)].pair == i) {
-                    _slots[static_cast<size_t>(pair.slot)].pair = kNoPair;
-                }
-                pair.manifold = nullptr;
-                pair.slot = -1;
-                pair.kept = true;
-                _seen[i] = _step;
-                continue;
-            }
-            _ended.push_back(std::move(pair));
-            pair.dead = true;
-            reshaped = true;
-        }
-    }
-    if (!reshaped) {
-        return;
-    }
-    // The pairs that go on and the new ones, merged in key order.
-    _nextPairs.clear();
-    _nextSeen.clear();
-    auto born = _born.begin();
-    auto take = [&](Pair& pair) {
-        _nextPairs.push_back(std::move(pair));
-        _nextSeen.push_back(_step);
-    };
-    for (Pair& pair : _pairs) {
-        if (pair.dead) {
-            continue;
-        }
-        while (born != _born.end() && born->key < pair.key) {
-            take(*born++);
-        }
-        take(pair);
-    }
-    while (born != _born.end()) {
-        take(*born++);
-    }
-    std::swap(_pairs, _nextPairs);
-    std::swap(_seen, _nextSeen);
-    _nextPairs.clear();
-    _born.clear();
-    RebuildSlots();
-}
-
-void PhysicsWorld::RebuildSlots() {
-    for (Slot& slot : _slots) {
-        slot.pair = kNoPair;
-    }
-    for (size_t i = 0; i < _pairs.size(); ++i) {
-        const Pair& pair = _pairs[i];
-        if (pair.slot < 0 || static_cast<size_t>(pair.slot) >= _slots.size() || pair.dead) {
-            continue;
-        }
-        // The slot may have been read for another manifold since.
+void PhysicsWorld::Unslot(const Pair& pair, uint32_t place) {
+    if (pair.slot >= 0) {
         Slot& slot = _slots[static_cast<size_t>(pair.slot)];
-        if (slot.manifold == pair.manifold) {
-            slot.pair = static_cast<uint32_t>(i);
+        if (slot.pair == place) {
+            slot.pair = kNoPair;
         }
     }
 }
 
-void PhysicsWorld::Recycle(Pair& pair) {
+void PhysicsWorld::Free(uint32_t place) {
+    Pair& pair = _pool[place];
+    Unslot(pair, place);
     for (std::vector<ContactPoint>* list : {&pair.onA.contacts, &pair.onB.contacts}) {
         if (_spareLists.size() < kMaxSpareLists && list->capacity() > 0) {
             list->clear();
             _spareLists.push_back(std::move(*list));
         }
     }
+    pair = Pair{};
+    _freePlaces.push_back(place);
+}
+
+void PhysicsWorld::SettlePairs() {
+    bool reshaped = !_born.empty();
+    if (_pairsFound < _order.size()) {
+        for (const uint32_t place : _order) {
+            if (_seen[place] == _step) {
+                continue;
+            }
+            Pair& pair = _pool[place];
+            // Bullet drops a compound's child manifold at the slightest gap, as when the solver
+            // lifts a landing piece a hair; a pair whose shapes are still within the keep
+            // distance goes on, without points. One kept so last step whose bodies have not
+            // moved since is as close as it was.
+            if ((pair.kept && _seen[place] + 1 == _step && Still(*pair.A()) && Still(*pair.B())) ||
+                StillClose(*pair.A(), *pair.B())) {
+                pair.onA.contacts.clear();
+                pair.onB.contacts.clear();
+                pair.onA.impulse = glm::vec3(0.0f);
+                pair.onB.impulse = -pair.onA.impulse;
+                Unslot(pair, place);
+                pair.slot = -1;
+                pair.kept = true;
+                _seen[place] = _step;
+                continue;
+            }
+            // Ended: it reports once more, from its place, and leaves the order now.
+            Unslot(pair, place);
+            pair.slot = -1;
+            _ended.push_back(place);
+            reshaped = true;
+        }
+    }
+    if (!reshaped) {
+        return;
+    }
+    // The pairs that go on (all found this step) and the new ones, merged in key order.
+    _nextOrder.clear();
+    _nextKeys.clear();
+    auto born = _born.begin();
+    auto take = [&](uint32_t place, const PairKey& key) {
+        _nextOrder.push_back(place);
+        _nextKeys.push_back(key);
+    };
+    for (size_t i = 0; i < _order.size(); ++i) {
+        if (_seen[_order[i]] != _step) {
+            continue;
+        }
+        while (born != _born.end() && _pool[*born].key < _keys[i]) {
+            take(*born, _pool[*born].key);
+            ++born;
+        }
+        take(_order[i], _keys[i]);
+    }
+    for (; born != _born.end(); ++born) {
+        take(*born, _pool[*born].key);
+    }
+    std::swap(_order, _nextOrder);
+    std::swap(_keys, _nextKeys);
 }
 
 void PhysicsWorld::CompactPairs() {
     size_t kept = 0;
-    for (size_t i = 0; i < _pairs.size(); ++i) {
-        if (_pairs[i].dead) {
-            Recycle(_pairs[i]);
+    for (size_t i = 0; i < _order.size(); ++i) {
+        const uint32_t place = _order[i];
+        if (_pool[place].dead) {
+            Free(place);
             continue;
         }
-        if (kept != i) {
-            _pairs[kept] = std::move(_pairs[i]);
-            _seen[kept] = _seen[i];
-        }
+        _order[kept] = place;
+        _keys[kept] = _keys[i];
         ++kept;
     }
-    _pairs.erase(_pairs.begin() + static_cast<std::ptrdiff_t>(kept), _pairs.end());
-    _seen.resize(kept);
+    _order.resize(kept);
+    _keys.resize(kept);
     _deadPairs = 0;
-    RebuildSlots();
 }
 
 float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
@@ -1102,13 +1123,19 @@ void PhysicsWorld::EndContactsOf(Collider& collider) {
     });
     // Ended pairs stay in the table, marked, until the next step: a handler below may end
     // more, and a body torn down with many colliders does not compact the table for each.
-    for (size_t i = 0; i < _pairs.size(); ++i) {
-        Pair& pair = _pairs[i];
-        if (pair.dead || (pair.key.a != serial && pair.key.b != serial)) {
+    for (size_t i = 0; i < _order.size(); ++i) {
+        if (_keys[i].a != serial && _keys[i].b != serial) {
             continue;
         }
+        const uint32_t place = _order[i];
+        if (_pool[place].dead) {
+            continue;
+        }
+        Pair& pair = _pool[place];
         pair.dead = true;
         ++_deadPairs;
+        Unslot(pair, place);
+        pair.slot = -1;
         // What rested on it must notice that it is gone.
         for (Collider* c : {pair.A(), pair.B()}) {
             if (c != &collider && c->_body) {
@@ -1122,7 +1149,8 @@ void PhysicsWorld::EndContactsOf(Collider& collider) {
 }
 
 void PhysicsWorld::Rehome(const Collider& collider) {
-    for (Pair& pair : _pairs) {
+    for (const uint32_t place : _order) {
+        Pair& pair = _pool[place];
         if (pair.dead) {
             continue;
         }
@@ -1145,7 +1173,8 @@ PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {
             refs.colliders.push_back(t.collider);
         }
     }
-    for (const Pair& p : _pairs) {
+    for (const uint32_t place : _order) {
+        const Pair& p = _pool[place];
         if (!p.dead) {
             refs.colliders.push_back(p.A());
             refs.colliders.push_back(p.B());

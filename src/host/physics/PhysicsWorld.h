@@ -104,7 +104,7 @@ public:
     const PhysicsTuning& Tuning() const { return _tuning; }
     size_t BodyCount() const { return _bodies.size(); }
     // Contacts after the last step (collider pairs), for tests and tools.
-    size_t ContactPairCount() const { return _pairs.size() - _deadPairs; }
+    size_t ContactPairCount() const { return _order.size() - _deadPairs; }
     bool IsResting(const btRigidBody& body) const { return _rest.IsResting(body); }
     // Every collider and body owner the world refers to (bodies, contacts), for checks that
     // nothing of a destroyed object is kept. Addresses only.
@@ -144,9 +144,8 @@ private:
         Component* handlers[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
         uint8_t handlerCount[2] = {0, 0};
         uint32_t handlersVersion = 0;
-        // The manifold it was last read from and that manifold's index in the dispatcher's
-        // list (slot < 0 when read from several, or kept without one).
-        const btPersistentManifold* manifold = nullptr;
+        // The index in the dispatcher's list of the manifold it was last read from (< 0 when
+        // read from several, or kept without one).
         int32_t slot = -1;
         uint32_t born = 0;  // step it began
         bool kept = false;  // went on without points: its shapes were within the keep distance
@@ -159,7 +158,7 @@ private:
     struct Slot {
         const btPersistentManifold* manifold = nullptr;
         const btCollisionObject* objects[2] = {nullptr, nullptr};
-        uint32_t pair = kNoPair;  // the pair it gave, if one
+        uint32_t pair = kNoPair;  // the place of the pair it gave, if one
         bool ongoing = false;     // read as an ongoing contact (a begin leaves points out)
     };
     // Touching points of one collider pair found in this step's changed manifolds, in the
@@ -208,18 +207,20 @@ private:
     void GatherManifold(btPersistentManifold& m, int32_t slot);
     void MatchRuns();
     void SettlePairs();
-    // A pair's first run of the step (index: its place in the table, kNoPair for a new one),
-    // and a further run of it from another manifold.
-    void Fill(Pair& pair, const Run& run, uint32_t index);
-    void Add(Pair& pair, const Run& run);
+    // A pair's first run of the step, and a further run of it from another manifold.
+    void Fill(uint32_t place, const Run& run);
+    void Add(uint32_t place, const Run& run);
     void Append(Pair& pair, const Run& run);
-    void RebuildSlots();
-    void Recycle(Pair& pair);  // keeps its contact lists for new pairs
+    uint32_t NewPlace();
+    // A gone pair: the slot it was read from leads to it no more, its contact lists are kept
+    // for new pairs, its place is free.
+    void Unslot(const Pair& pair, uint32_t place);
+    void Free(uint32_t place);
     void CompactPairs();
     void DeliverTriggers();
-    // The live pair with this key in the table, or null; at a slot, first the pair it gave.
-    Pair* FindPair(const PairKey& key);
-    Pair* PairAtSlot(int32_t slot, const PairKey& key);
+    // The place of the live pair with this key, or kNoPair; at a slot, first the pair it gave.
+    uint32_t FindPair(const PairKey& key) const;
+    uint32_t PairAtSlot(int32_t slot, const PairKey& key) const;
     bool TriggerTouching(uint64_t trigger, uint64_t other) const;
     // To the sides asked for; `live`: a pair of the table (its owners are active, its handlers
     // cached), else one ending (the owners are asked).
@@ -252,19 +253,22 @@ private:
     // was awake, so a pair of bodies still through a whole step is known without its manifold.
     uint32_t _step = 1;
 
-    // Contacts after the last step, sorted by key; ended ones stay, marked dead, until the
-    // next step.
-    std::vector<Pair> _pairs, _nextPairs;
+    // Contacts after the last step. A pair keeps its place in the pool from its begin to its
+    // end; the order lists the places (and their keys) in key order. Pairs ended between
+    // steps stay, marked dead, until the next step.
+    std::vector<Pair> _pool;
+    std::vector<uint32_t> _freePlaces;
+    std::vector<uint32_t> _order, _nextOrder;
+    std::vector<PairKey> _keys, _nextKeys;
+    std::vector<uint32_t> _seen;  // per place: the step its pair was last found touching
     size_t _deadPairs = 0;
-    uint32_t _pairsFound = 0;     // pairs of the table found touching this step
-    std::vector<uint32_t> _seen;  // per pair of the table: the step it was last found touching
-    std::vector<uint32_t> _nextSeen;
+    uint32_t _pairsFound = 0;  // pairs of the order found touching this step
     std::vector<Slot> _slots;  // per manifold index, as last read
     // This step's reading of the changed manifolds.
     std::vector<ContactPoint> _onA, _onB;  // as seen from the run's first / second collider
     std::vector<glm::vec3> _impulses;      // per point, on the run's first collider
     std::vector<Run> _runs, _bornRuns;
-    std::vector<Pair> _born, _ended;
+    std::vector<uint32_t> _born, _ended;  // places of this step's new and ended pairs
     std::vector<std::vector<ContactPoint>> _spareLists;  // contact lists of ended pairs, reused
     // Trigger contacts after the last step (sorted), this step's while reading, and the new ones.
     std::vector<TriggerContact> _triggerPairs, _triggers, _entered;
