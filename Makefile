@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan deps build format bench
+.PHONY: run test asan clang fuzz deps build format bench
 
 deps:
 	@bash scripts/install-deps
@@ -22,6 +22,12 @@ test: build
 
 asan:
 	$(MAKE) test PRESET=asan
+
+clang:
+	$(MAKE) test PRESET=clang
+
+fuzz: deps
+	JOBS=$(JOBS) scripts/fuzz-data 60
 
 bench: PRESET = release
 bench: build

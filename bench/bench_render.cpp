@@ -229,7 +229,8 @@ std::string ReadText(const std::string& path) {
 
 // The child: the program's own code, one frame of game time.
 int FirstFrameChild() {
-    const auto parsed = app::CommandLine::Parse({"--max-seconds", "0.001", "--store", ":memory:"});
+    const auto parsed = app::CommandLine::Parse(
+        {"--max-seconds", "0.001", "--store", ":memory:", "--analytics-db", ":memory:"});
     const int code = app::GameApp(parsed.options).Run();
     std::printf("%lld\n", static_cast<long long>(g_firstPresentNs));
     return code;
@@ -299,8 +300,9 @@ int Main(int argc, char** argv) {
     if (std::filesystem::exists(program)) {
         for (int i = 0; i < kLaunches; ++i) {
             const auto start = Clock::now();
-            if (Spawn({program.string(), "--max-seconds", "0.05", "--store", ":memory:"}, out) !=
-                0) {
+            if (Spawn({program.string(), "--max-seconds", "0.05", "--store",
+                       ":memory:", "--analytics-db", ":memory:"},
+                      out) != 0) {
                 throw std::runtime_error("heapfall --max-seconds 0.05 failed");
             }
             launch.push_back(

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "host/analytics/CurlLogSender.h"
+
 namespace app {
 
 namespace {
@@ -13,21 +15,17 @@ bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// Plain decimal numbers only: no hexadecimal, no leading blanks or sign.
 bool ParseSeconds(const std::string& text, double& out) {
-    size_t used = 0;
-    try {
-        out = std::stod(text, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == text.size() && std::isfinite(out) && out > 0;
+    return ParseNumber(text, out) && std::isfinite(out) && out > 0;
 }
 }  // namespace
 
 const char* CommandLine::Usage() {
     return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
-           "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n";
+           "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
+           "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
@@ -74,8 +72,18 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                 return fail("--max-seconds needs a positive number of seconds");
             }
             o.maxSeconds = s;
+        } else if (arg == "--analytics-url") {
+            std::string why;
+            if (!value(v)) {
+                return fail("--analytics-url needs the collector's URL");
+            }
+            if (!host::CurlLogSender::LogsUrl(v, &why)) {
+                return fail("--analytics-url: " + why);
+            }
+            o.analyticsUrl = v;
         } else if (arg == "--store" || arg == "--data" || arg == "--screenshot" ||
-                   arg == "--report" || arg == "--record" || arg == "--replay") {
+                   arg == "--report" || arg == "--record" || arg == "--replay" ||
+                   arg == "--analytics-db") {
             if (!value(v)) {
                 return fail(arg + " needs a path");
             }
@@ -84,7 +92,8 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                          : arg == "--screenshot" ? o.screenshot
                          : arg == "--report"     ? o.report
                          : arg == "--record"     ? o.record
-                                                 : o.replay;
+                         : arg == "--replay"     ? o.replay
+                                                 : o.analyticsDb;
             slot = v;
         } else {
             return fail("unknown option " + arg);

@@ -23,6 +23,8 @@ struct CommandLine {
     std::optional<std::string> report;
     std::optional<std::string> record;
     std::optional<std::string> replay;
+    std::optional<std::string> analyticsUrl;
+    std::optional<std::string> analyticsDb;
 
     struct Result;
     static Result Parse(const std::vector<std::string>& args);

@@ -11,8 +11,16 @@
 #include "host/particles/ParticleEffect.h"
 #include "host/physics/Collider.h"
 #include "host/physics/Rigidbody.h"
+#include "host/render/SpriteRenderer.h"
+#include "pieces/ChainSaw.h"
 #include "pieces/ColliderTriggerSetter.h"
+#include "pieces/Destructor.h"
+#include "pieces/GasolineBomb.h"
 #include "pieces/Object.h"
+#include "pieces/PaintBomb.h"
+#include "pieces/RocketLauncher.h"
+#include "pieces/Splatter.h"
+#include "presentation/Message2.h"
 #include "presentation/SceneResources.h"
 #include "rules/LevelEnvironment.h"
 #include "rules/LevelsParameters.h"
@@ -27,6 +35,12 @@ namespace fs = std::filesystem;
 // Levels 1 to 14 must exist: moving on to the next level works in the groups 1-6, 7-10 and
 // 11-14, and a missing level there would leave the player on the level-end screen.
 constexpr int kCatalogueLevels = 14;
+// Far past the real catalogue's values: a faster belt lets a piece go before it is in place
+// (at 1e38 none is ever thrown), a larger time scale steps physics too coarsely.
+constexpr float kMaxTransporterSpeed = 20.0f;
+constexpr float kMaxTimeScale = 10.0f;
+// An endless level with no lives would end at its first lost piece.
+constexpr int32_t kMaxLifes = 99;
 // A level draws from a list holding each type `chance` times; far past any real catalogue,
 // a larger one would only exhaust memory.
 constexpr int64_t kMaxDrawList = 10000;
@@ -34,6 +48,13 @@ constexpr int64_t kMaxDrawList = 10000;
 [[noreturn]] void Fail(const std::string& file, const std::string& path,
                        const std::string& expected) {
     throw host::DataError(file + ": " + (path.empty() ? "/" : path) + ": expected " + expected);
+}
+
+// A piece type as a message shows it: its name, or its number when it names no type.
+std::string TypeText(game::ObjectTypes type) {
+    const std::string_view name = game::Name(type);
+    return name.empty() ? std::to_string(static_cast<int32_t>(type)) + " (no such type)"
+                        : std::string(name);
 }
 
 std::string Number(double value) {
@@ -165,13 +186,20 @@ private:
                          " (levels count up from 1 in list order), got " +
                          std::to_string(level.levelNumber));
             }
-            if (!(level.transporterSpeed > 0)) {
+            if (!(level.transporterSpeed > 0 && level.transporterSpeed <= kMaxTransporterSpeed)) {
                 Fail(_levelsFile, LevelPath(i, "transporterSpeed"),
-                     "a conveyor speed above 0, got " + Number(level.transporterSpeed));
+                     "a conveyor speed above 0 and at most " + Number(kMaxTransporterSpeed) +
+                         ", got " + Number(level.transporterSpeed));
             }
-            if (!(level.timeScale > 0)) {
+            if (!(level.timeScale > 0 && level.timeScale <= kMaxTimeScale)) {
                 Fail(_levelsFile, LevelPath(i, "timeScale"),
-                     "a time scale above 0, got " + Number(level.timeScale));
+                     "a time scale above 0 and at most " + Number(kMaxTimeScale) + ", got " +
+                         Number(level.timeScale));
+            }
+            if (level.isEndless && (level.lifes < 1 || level.lifes > kMaxLifes)) {
+                Fail(_levelsFile, LevelPath(i, "lifes"),
+                     "from 1 to " + std::to_string(kMaxLifes) +
+                         " lives for an endless level, got " + std::to_string(level.lifes));
             }
             // The belt moves by this much per second; at 0 or below it never reaches its ends.
             if (!(level.transporterSpeed + 1.0f - level.timeScale > 0)) {
@@ -207,7 +235,7 @@ private:
             if (!PieceTemplate(entry.objectType)) {
                 Fail(_levelsFile, LevelPath(level, "objects/" + std::to_string(k) + "/objectType"),
                      "a type with a piece template in SceneResources objects, got " +
-                         std::string(game::Name(entry.objectType)));
+                         TypeText(entry.objectType));
             }
         }
         if (draws > kMaxDrawList) {
@@ -244,29 +272,53 @@ private:
         CheckEffect(_resources->DeadByChainSawPrefab(), "_deadByChainSawPrefab", false);
         CheckEffect(_resources->FireExplosionPrefab(), "_fireExplosionPrefab", false);
         CheckEffect(_resources->HitEffectPrefab(), "_hitEffectPrefab", false);
-        if (!_resources->ScoreMessagePrefab()) {
-            Fail(_sceneShown, _resourcesPath + "/scoreMessagePrefab",
-                 "the score-message template, got null");
-        }
+        CheckMessage();
         for (size_t k = 0; k < _resources->objects.size(); ++k) {
             CheckPieceTemplate(k, _resources->objects[k]);
         }
     }
 
+    // A template of the resources' `field` with a T on its root, or a failure naming what is
+    // missing.
+    template <class T>
+    struct Rooted {
+        const host::SceneObject& root;
+        const T& component;
+        std::string file;
+    };
+    template <class T>
+    Rooted<T> RootComponent(const host::SceneObject* root, const std::string& field,
+                            const std::string& what, const std::string& component) {
+        if (!root) {
+            Fail(_sceneShown, _resourcesPath + "/" + field, what + ", got null");
+        }
+        std::string file = TemplateFile(*root);
+        const T* found = root->GetComponent<T>();
+        if (!found) {
+            Fail(file, "/components", component);
+        }
+        return {*root, *found, std::move(file)};
+    }
+
     void CheckEnvironment() {
-        const host::SceneObject* environment = _resources->LevelEnvironment();
-        if (!environment) {
-            Fail(_sceneShown, _resourcesPath + "/levelEnvironmentPrefab",
-                 "the level-environment template, got null");
-        }
-        const std::string file = TemplateFile(*environment);
-        const auto* component = environment->GetComponent<game::LevelEnvironment>();
-        if (!component) {
-            Fail(file, "/components", "a LevelEnvironment component on the template's root");
-        }
-        if (!component->transporter) {
-            Fail(file, ComponentPath(*environment, *component) + "/transporter",
+        const auto environment = RootComponent<game::LevelEnvironment>(
+            _resources->LevelEnvironment(), "levelEnvironmentPrefab",
+            "the level-environment template",
+            "a LevelEnvironment component on the template's root");
+        if (!environment.component.transporter) {
+            Fail(environment.file,
+                 ComponentPath(environment.root, environment.component) + "/transporter",
                  "the conveyor object of the environment, got null");
+        }
+    }
+
+    void CheckMessage() {
+        const auto message = RootComponent<game::Message2>(
+            _resources->ScoreMessagePrefab(), "scoreMessagePrefab", "the score-message template",
+            "a Message2 component on the score message's root");
+        if (!message.component.messageText) {
+            Fail(message.file, ComponentPath(message.root, message.component) + "/messageText",
+                 "the message's WorldText, got null");
         }
     }
 
@@ -288,6 +340,13 @@ private:
         if (particles->looping || !particles->destroyWhenDone) {
             Fail(file, ComponentPath(*effect, *particles),
                  "an effect that ends and removes itself (looping false, destroyWhenDone true)");
+        }
+        // The effect goes once all its emitters have ended; one that loops never ends.
+        for (const auto* emitter : effect->GetComponentsInChildren<host::ParticleEffect>()) {
+            if (emitter->looping) {
+                Fail(file, ComponentPath(*effect, *emitter) + "/looping",
+                     "false (the effect removes itself once every emitter has ended), got true");
+            }
         }
     }
 
@@ -312,9 +371,8 @@ private:
         }
         if (object->objectType != entry.objectType) {
             Fail(_sceneShown, entryPath + "/objectType",
-                 "the type of the template's Object (" +
-                     std::string(game::Name(object->objectType)) + "), got " +
-                     std::string(game::Name(entry.objectType)));
+                 "the type of the template's Object (" + TypeText(object->objectType) + "), got " +
+                     TypeText(entry.objectType));
         }
         const auto* setter = piece->GetComponentInChildren<game::ColliderTriggerSetter>();
         if (!setter) {
@@ -329,6 +387,77 @@ private:
                 Fail(file, ComponentPath(*piece, *collider),
                      "a solid collider listed in the piece's ColliderTriggerSetter");
             }
+        }
+        CheckSpecials(file, *piece, *setter);
+    }
+
+    // The special pieces' parts. Their components hear the body's reports and are looked up
+    // on the body's object, so they sit on the piece's root.
+    void CheckSpecials(const std::string& file, const host::SceneObject& piece,
+                       const game::ColliderTriggerSetter& setter) {
+        OnRootOnly<game::ChainSaw>(file, piece, "ChainSaw");
+        OnRootOnly<game::Destructor>(file, piece, "Destructor");
+        OnRootOnly<game::GasolineBomb>(file, piece, "GasolineBomb");
+        OnRootOnly<game::PaintBomb>(file, piece, "PaintBomb");
+        OnRootOnly<game::Splatter>(file, piece, "Splatter");
+        OnRootOnly<game::RocketLauncher>(file, piece, "RocketLauncher");
+        if (const auto* saw = piece.GetComponent<game::ChainSaw>()) {
+            const std::string path = ComponentPath(piece, *saw) + "/sawCollider";
+            const host::BoxCollider* blade = saw->sawCollider.Get();
+            if (!blade || !PartOf(piece, blade->Object())) {
+                Fail(file, path,
+                     "the saw's blade, a BoxCollider of the saw, got " +
+                         std::string(blade ? "one outside it" : "null"));
+            }
+            if (!blade->isTrigger) {
+                Fail(file, path, "a blade that is a trigger volume (isTrigger true)");
+            }
+            if (Listed(setter, *blade)) {
+                Fail(file, path,
+                     "a blade the throw leaves off (not in the piece's ColliderTriggerSetter)");
+            }
+        }
+        if (const auto* splatter = piece.GetComponent<game::Splatter>()) {
+            const host::SceneObject* splat = splatter->splatSpriteObject.Get();
+            if (!splat || !PartOf(piece, *splat) || !splat->GetComponent<host::SpriteRenderer>()) {
+                Fail(file, ComponentPath(piece, *splatter) + "/splatSpriteObject",
+                     "the splat image, an object of the piece with a SpriteRenderer");
+            }
+        }
+        if (const auto* rocket = piece.GetComponent<game::RocketLauncher>()) {
+            const host::ParticleEffect* smoke = rocket->rocketSmoke.Get();
+            if (!smoke || !PartOf(piece, smoke->Object())) {
+                Fail(file, ComponentPath(piece, *rocket) + "/rocketSmoke",
+                     "the rocket's smoke, a ParticleEffect of the piece");
+            }
+        }
+        if (const auto* can = piece.GetComponent<game::GasolineBomb>()) {
+            CheckRadius(file, ComponentPath(piece, *can), can->explosionRadius);
+        }
+        if (const auto* can = piece.GetComponent<game::PaintBomb>()) {
+            CheckRadius(file, ComponentPath(piece, *can), can->explosionRadius);
+        }
+    }
+
+    template <class T>
+    static void OnRootOnly(const std::string& file, const host::SceneObject& piece,
+                           const char* name) {
+        for (const T* component : piece.GetComponentsInChildren<T>()) {
+            if (&component->Object() != &piece) {
+                Fail(file, ComponentPath(piece, *component),
+                     std::string(name) + " on the piece's root, where the body's reports reach it");
+            }
+        }
+    }
+
+    static bool PartOf(const host::SceneObject& piece, const host::SceneObject& object) {
+        return &object == &piece || object.IsDescendantOf(piece);
+    }
+
+    static void CheckRadius(const std::string& file, const std::string& path, float radius) {
+        if (!(radius > 0)) {
+            Fail(file, path + "/explosionRadius",
+                 "an explosion radius above 0, got " + Number(radius));
         }
     }
 

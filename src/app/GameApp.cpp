@@ -1,10 +1,12 @@
 #include "app/GameApp.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -19,7 +21,11 @@
 #include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
 #include "host/Log.h"
+#include "host/analytics/AnalyticsClient.h"
+#include "host/analytics/CurlLogSender.h"
+#include "host/analytics/DurableAnalyticsClient.h"
 #include "host/data/AssetLibrary.h"
+#include "host/data/DataDigest.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
@@ -85,6 +91,61 @@ std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
     return store;
 }
 
+// Whether `file` can be written, found without changing it: it is opened for appending, and
+// removed again if that made it.
+bool CanWrite(const std::string& file) {
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    if (!existed) {
+        std::filesystem::remove(file, ec);
+    }
+    return true;
+}
+
+// The queue sits beside the progress, and like it only a player's own game keeps it on disk
+// unless --analytics-db names a file. The collector comes from --analytics-url, else
+// HEAPFALL_ANALYTICS_URL; without one nothing leaves the machine.
+std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o) {
+    host::DurableAnalyticsClient::Options options;
+    options.queuePath = o.analyticsDb                       ? *o.analyticsDb
+                        : (o.headless || o.replay || o.bot) ? ":memory:"
+                                                            : host::UserDataFile("analytics.db");
+    options.gameVersion = GameVersion();
+    const char* fromEnvironment = std::getenv("HEAPFALL_ANALYTICS_URL");
+    if (o.analyticsUrl) {
+        options.endpoint = host::CurlLogSender::LogsUrl(*o.analyticsUrl, nullptr).value_or("");
+    } else if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
+        std::string why;
+        options.endpoint = host::CurlLogSender::LogsUrl(fromEnvironment, &why).value_or("");
+        if (options.endpoint.empty()) {
+            host::WarnLog("heapfall: HEAPFALL_ANALYTICS_URL ignored (" + why +
+                          "); analytics stay on this machine");
+        }
+    }
+    std::string warning;
+    auto client = host::DurableAnalyticsClient::Open(std::move(options), &warning);
+    if (!warning.empty()) {
+        host::WarnLog(warning);
+    }
+    return client;
+}
+
+// Makes a client the current one for as long as it lives in scope.
+class CurrentAnalytics {
+public:
+    explicit CurrentAnalytics(host::AnalyticsClient* client) {
+        host::AnalyticsClient::SetCurrent(client);
+    }
+    ~CurrentAnalytics() { host::AnalyticsClient::SetCurrent(nullptr); }
+    CurrentAnalytics(const CurrentAnalytics&) = delete;
+    CurrentAnalytics& operator=(const CurrentAnalytics&) = delete;
+};
+
 // Whether the loaded catalogue has a record of this level.
 bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int32_t level) {
     bool found = false;
@@ -100,6 +161,13 @@ bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int3
     return found;
 }
 
+nlohmann::json SpecialsJson(const game::SpecialCounts& went) {
+    return {{"saws", went.saws},
+            {"gasoline", went.gasoline},
+            {"paint", went.paint},
+            {"rockets", went.rockets}};
+}
+
 // The run's report from what the game counted, `now` into the run.
 RunReport Summarise(double now) {
     RunReport report;
@@ -111,6 +179,7 @@ RunReport Summarise(double now) {
     report.throws = game::RunStats::throws;
     report.merges = game::RunStats::merges;
     report.lost = game::RunStats::lost;
+    report.specials = game::RunStats::specials;
     report.levels = game::RunStats::levels;
     report.mergeGapMax = game::RunStats::mergeGapMax;
     for (const game::RunStats::Level& l : report.levels) {
@@ -135,6 +204,7 @@ std::string RunReport::ToJson() const {
                            {"throws", l.throws},
                            {"merges", l.merges},
                            {"lost", l.lost},
+                           {"specials", SpecialsJson(l.specials)},
                            {"game_seconds", (l.Ended() ? l.endedAt : gameSeconds) - l.startedAt}});
     }
     nlohmann::json j{{"level", level},
@@ -145,12 +215,17 @@ std::string RunReport::ToJson() const {
                      {"throws", throws},
                      {"merges", merges},
                      {"lost", lost},
+                     {"specials", SpecialsJson(specials)},
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
                      {"wall_seconds", wallSeconds},
                      {"merge_gap_max", mergeGapMax},
                      {"levels", std::move(entries)}};
     return j.dump(2) + "\n";
+}
+
+const char* GameVersion() {
+    return HEAPFALL_VERSION;
 }
 
 std::filesystem::path DefaultDataDir() {
@@ -205,11 +280,26 @@ int GameApp::Run() {
     }
 
     host::RecordingHeader header;
+    header.data = host::DataDigest(dataDir);
+    if (recording && recording->header.data != header.data) {
+        Error(*o.replay + " was recorded with other scene data than " + dataDir.string() +
+              " (data " + recording->header.data + ", here " + header.data +
+              "), so it would play another game");
+        return 2;
+    }
     header.seed = recording ? recording->header.seed : o.seed;
     header.level = recording ? recording->header.level : o.level.value_or(0);
     if (header.level != 0 && !HasLevel(roots, header.level)) {
         Error("no level " + std::to_string(header.level) + " in the level catalogue");
         return 2;
+    }
+
+    // Found now rather than after the whole run.
+    for (const auto& [file, what] : {std::pair{o.report, "report"}, {o.screenshot, "screenshot"}}) {
+        if (file && !CanWrite(*file)) {
+            Error(std::string("cannot write the ") + what + " " + *file);
+            return 1;
+        }
     }
 
     std::unique_ptr<host::Window> window;
@@ -241,6 +331,9 @@ int GameApp::Run() {
 
     std::unique_ptr<host::Store> store = OpenStore(o);
     host::Store::SetCurrent(store.get());
+    // Quitting waits at most a second for a send in flight; what it cuts off goes next run.
+    const std::unique_ptr<host::DurableAnalyticsClient> analytics = OpenAnalytics(o);
+    const CurrentAnalytics currentAnalytics(analytics.get());
 
     host::ScriptedTouches botTouches;
     std::optional<host::ReplaySource> replaySource;
@@ -336,6 +429,11 @@ int GameApp::Run() {
                 recorder->SetFrameTime(frameTime);
             }
             scene.RunFrame(frameTime);
+            if (writer && !writer->Error().empty()) {
+                Error(writer->Error());
+                exitCode = 1;
+                break;
+            }
             if (bot) {
                 bot->AfterFrame(scene);
             }
@@ -374,11 +472,13 @@ int GameApp::Run() {
         report = Summarise(scene.Time().time);
         report.frames = scene.Time().frameCount;
         scene.DestroyAll();
-        host::Store::Current().Commit();
     }
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     host::Store::SetCurrent(nullptr);
+    // Saves what is left, waiting a few seconds for a lock another process holds, and says
+    // plainly what could not be saved.
+    store.reset();
     game::LevelStarter::openingLevel.reset();
 
     if (o.report) {

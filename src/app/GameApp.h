@@ -21,6 +21,7 @@ struct RunReport {
     int32_t throws = 0;
     int32_t merges = 0;
     int32_t lost = 0;
+    game::SpecialCounts specials;  // special pieces that went off
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
@@ -29,6 +30,9 @@ struct RunReport {
 
     std::string ToJson() const;
 };
+
+// The game's version, as it reports itself to analytics.
+const char* GameVersion();
 
 // Where the scene data is when --data is not given: beside the installed program, else the
 // source tree it was built from.

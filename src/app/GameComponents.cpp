@@ -1,5 +1,6 @@
 #include "app/GameComponents.h"
 
+#include "analytics/AnalyticsComponents.h"
 #include "pieces/PiecesComponents.h"
 #include "presentation/PresentationComponents.h"
 #include "rules/RulesComponents.h"
@@ -12,6 +13,7 @@ void RegisterGameComponents() {
     game::RegisterPiecesComponents();
     game::RegisterUiComponents();
     game::RegisterPresentationComponents();
+    game::RegisterAnalyticsComponents();
 }
 
 }  // namespace app

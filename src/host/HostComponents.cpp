@@ -8,6 +8,7 @@
 #include "host/render/MeshRenderer.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/WorldText.h"
 
 namespace host {
 
@@ -22,6 +23,7 @@ void RegisterHostComponents() {
     registry.Register<MeshRenderer>("MeshRenderer");
     registry.Register<SpriteRenderer>("SpriteRenderer");
     registry.Register<TextLabel>("TextLabel");
+    registry.Register<WorldText>("WorldText");
 }
 
 }  // namespace host

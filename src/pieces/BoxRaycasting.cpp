@@ -11,7 +11,7 @@ namespace game {
 
 void BoxRaycasting::Describe(host::TypeBuilder<BoxRaycasting>& t) {
     t.Field("showRays", &BoxRaycasting::showRays)
-        .Field("rayDistance", &BoxRaycasting::rayDistance)
+        .Field("rayDistance", &BoxRaycasting::rayDistance, host::Range::Within(100))
         .Field("bottomLeft", &BoxRaycasting::bottomLeft)
         .Field("bottomRight", &BoxRaycasting::bottomRight)
         .Field("leftTop", &BoxRaycasting::leftTop)

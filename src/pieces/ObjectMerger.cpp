@@ -48,11 +48,15 @@ void NoteGap(const host::SceneObject& a, const host::SceneObject& b) {
 }  // namespace
 
 void ObjectMerger::Describe(host::TypeBuilder<ObjectMerger>& t) {
-    t.Field("destroyAfterMerge", &ObjectMerger::destroyAfterMerge);
+    t.Field("destroyAfterMerge", &ObjectMerger::destroyAfterMerge)
+        .Field("mergedMark", &ObjectMerger::mergedMark);
     t.Method("DestroyObject", &ObjectMerger::DestroyObject);
 }
 
 void ObjectMerger::OnStart() {
+    if (mergedMark) {
+        mergedMark->SetActive(merged);
+    }
     _objectController = Object().GetComponent<game::Object>();
     if (_objectController) {
         _type = _objectController->GetObjectType();
@@ -166,6 +170,9 @@ void ObjectMerger::MergeCheck() {
         }
     }
     merged = true;
+    if (mergedMark) {
+        mergedMark->SetActive(true);
+    }
     if (GameController::instance) {
         GameController::instance->MergeObjects(total, Object());
     }

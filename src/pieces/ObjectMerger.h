@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/scene/Component.h"
+#include "host/scene/SceneObject.h"
 #include "host/time/Routine.h"
 #include "rules/ObjectTypes.h"
 
@@ -31,6 +32,9 @@ public:
     std::vector<std::pair<std::string, int32_t>> contactsCount;
     bool merged = false;
     bool destroyAfterMerge = false;  // scene data
+    // Shown once the piece has merged, hidden before: other pieces no longer merge with it,
+    // and the mark tells the player why three of a kind can sit together. Optional.
+    host::Ref<host::SceneObject> mergedMark;  // scene data
 
     int DestroyChainReaction(const std::string& detonatorName);
     void DestroyObject();

@@ -3,12 +3,18 @@
 #include "host/data/FieldTraits.h"
 #include "pieces/BoxRaycasting.h"
 #include "pieces/CenterOfMass.h"
+#include "pieces/ChainSaw.h"
 #include "pieces/ColliderTriggerSetter.h"
+#include "pieces/Destructor.h"
+#include "pieces/GasolineBomb.h"
 #include "pieces/Object.h"
 #include "pieces/ObjectMerger.h"
 #include "pieces/ObjectUpper.h"
 #include "pieces/OutController.h"
+#include "pieces/PaintBomb.h"
 #include "pieces/Pool.h"
+#include "pieces/RocketLauncher.h"
+#include "pieces/Splatter.h"
 #include "pieces/TransporterController.h"
 
 namespace game {
@@ -24,6 +30,12 @@ void RegisterPiecesComponents() {
     registry.Register<Pool>("Pool");
     registry.Register<ObjectMerger>("ObjectMerger");
     registry.Register<BoxRaycasting>("BoxRaycasting");
+    registry.Register<ChainSaw>("ChainSaw");
+    registry.Register<Destructor>("Destructor");
+    registry.Register<GasolineBomb>("GasolineBomb");
+    registry.Register<PaintBomb>("PaintBomb");
+    registry.Register<Splatter>("Splatter");
+    registry.Register<RocketLauncher>("RocketLauncher");
 }
 
 }  // namespace game

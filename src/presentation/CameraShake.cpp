@@ -37,8 +37,8 @@ private:
 
 void CameraShake::Describe(host::TypeBuilder<CameraShake>& t) {
     t.Field("_cameraTransform", &CameraShake::_cameraTransform)
-        .Field("_shakeTime", &CameraShake::_shakeTime)
-        .Field("_magnitude", &CameraShake::_magnitude);
+        .Field("_shakeTime", &CameraShake::_shakeTime, host::Range::From(0, 60))
+        .Field("_magnitude", &CameraShake::_magnitude, host::Range::From(0, 100));
 }
 
 void CameraShake::OnCreate() {

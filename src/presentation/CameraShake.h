@@ -33,8 +33,8 @@ public:
     // Starts one more shake; running shakes go on.
     void Shake();
 
-    // This component's shakes running now.
-    int RunningShakes() const { return _runningShakes; }
+    // Shakes of the published camera shake (the scene's) running now.
+    static int RunningShakes() { return instance ? instance->_runningShakes : 0; }
 
     void OnCreate() override;
 

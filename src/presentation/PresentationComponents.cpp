@@ -4,6 +4,7 @@
 #include "presentation/CameraShake.h"
 #include "presentation/CameraSizeController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/Message2.h"
 #include "presentation/ObjectAutoscaler.h"
 #include "presentation/ObjectAutoscaler2.h"
 #include "presentation/Scaler.h"
@@ -14,6 +15,7 @@ namespace game {
 void RegisterPresentationComponents() {
     auto& registry = host::TypeRegistry::Global();
     registry.Register<EffectsController>("EffectsController");
+    registry.Register<Message2>("Message2");
     registry.Register<SceneResources>("SceneResources");
     registry.Register<CameraShake>("CameraShake");
     registry.Register<CameraSizeController>("CameraSizeController");

@@ -7,6 +7,15 @@
 
 namespace game {
 
+// Special pieces that went off: saws that started, gasoline cans that exploded, paint cans
+// that splattered, rockets that fired.
+struct SpecialCounts {
+    int32_t saws = 0;
+    int32_t gasoline = 0;
+    int32_t paint = 0;
+    int32_t rockets = 0;
+};
+
 // What happened in this run, for the program's report. Written by the game as it plays;
 // nothing in the game reads it.
 struct RunStats {
@@ -22,6 +31,7 @@ struct RunStats {
         int32_t lost = 0;
         double startedAt = 0;  // game time
         double endedAt = -1;   // game time; -1 while it runs
+        SpecialCounts specials{};
         bool Ended() const { return endedAt >= 0; }
     };
 
@@ -34,6 +44,7 @@ struct RunStats {
     static inline bool endless = false;    // the last game started was endless
     // Every game started, in order.
     static inline std::vector<Level> levels;
+    static inline SpecialCounts specials;
     // Largest distance between the shapes of two pieces a merge counted as touching (the
     // merging piece and each neighbour it counted, and each neighbour a chain reaction walked
     // to); 0 before the first merge.
@@ -42,6 +53,7 @@ struct RunStats {
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
+        specials = {};
         levels.clear();
         mergeGapMax = 0;
     }
@@ -64,6 +76,13 @@ struct RunStats {
     static void CountThrow() { Count(throws, &Level::throws); }
     static void CountMerge() { Count(merges, &Level::merges); }
     static void CountLost() { Count(lost, &Level::lost); }
+    // One more special piece of this kind went off.
+    static void CountSpecial(int32_t SpecialCounts::*kind) {
+        Bump(specials.*kind);
+        if (Level* l = Running()) {
+            Bump(l->specials.*kind);
+        }
+    }
     static void SetScore(int32_t score) {
         if (Level* l = Running()) {
             l->score = score;

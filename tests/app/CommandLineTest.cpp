@@ -16,7 +16,8 @@ namespace {
 // Every field at once, so a good case also fails when a stray field is set.
 auto Fields(const CommandLine& o) {
     return std::tie(o.headless, o.bot, o.debugLines, o.help, o.level, o.seed, o.seedGiven,
-                    o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record, o.replay);
+                    o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record, o.replay,
+                    o.analyticsUrl, o.analyticsDb);
 }
 
 std::string Join(const std::vector<std::string>& args) {
@@ -97,6 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                      o.report = "b.json";
                      o.maxSeconds = 3.0;
                  }},
+        GoodCase{{"--analytics-url", "http://127.0.0.1:4318", "--analytics-db", ":memory:"},
+                 [](CommandLine& o) {
+                     o.analyticsUrl = "http://127.0.0.1:4318";
+                     o.analyticsDb = ":memory:";
+                 }},
         // A later value wins.
         GoodCase{{"--level", "2", "--level", "5"}, [](CommandLine& o) { o.level = 5; }}));
 
@@ -138,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--max-seconds", "inf"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", "1e400"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", "2s"}, {"--max-seconds"}},
+        BadCase{{"--max-seconds", "0x10"}, {"--max-seconds"}},
+        BadCase{{"--max-seconds", " 5"}, {"--max-seconds"}},
         BadCase{{"--max-seconds", ""}, {"--max-seconds"}},
         BadCase{{"--max-seconds"}, {"--max-seconds"}}, BadCase{{"--report"}, {"--report"}},
         BadCase{{"--data"}, {"--data"}}, BadCase{{"--store", ""}, {"--store"}},
@@ -146,7 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--record", "a", "--replay", "b"}, {"--record", "--replay"}},
         BadCase{{"--replay", "r", "--level", "2"}, {"--replay", "--level"}},
         BadCase{{"--replay", "r", "--seed", "2"}, {"--replay", "--seed"}},
-        BadCase{{"--replay", "r", "--bot"}, {"--replay", "--bot"}}));
+        BadCase{{"--replay", "r", "--bot"}, {"--replay", "--bot"}},
+        BadCase{{"--analytics-url"}, {"--analytics-url"}},
+        BadCase{{"--analytics-url", "ftp://example.org"}, {"--analytics-url", "http"}},
+        BadCase{{"--analytics-url", "collector:4318"}, {"--analytics-url"}},
+        BadCase{{"--analytics-db", ""}, {"--analytics-db"}}));
 
 }  // namespace
 }  // namespace app

@@ -61,6 +61,24 @@ json Piece(const std::string& type) {
                 {{{"type", "ParticleEffect"}, {"shape", "Trail"}, {"playOnCreate", false}}}}}}}};
 }
 
+// A special piece of `type`: a piece with `component` (its fields filled in) on its root and
+// `children` below it.
+json Special(const std::string& type, json component, json children = json::array()) {
+    json piece = Piece(type);
+    piece["components"].push_back(std::move(component));
+    for (auto& child : children) {
+        piece["children"].push_back(std::move(child));
+    }
+    return piece;
+}
+
+json SawBlade(bool trigger = true) {
+    return {
+        {"name", "Edge"},
+        {"layer", "object"},
+        {"components", {{{"type", "BoxCollider"}, {"isTrigger", trigger}, {"enabled", false}}}}};
+}
+
 json Effect(const std::string& name, bool looping) {
     return {{"name", name},
             {"components",
@@ -94,7 +112,10 @@ struct DataSet {
         for (const auto& field : kEffects) {
             templates[field.substr(1)] = Effect(field.substr(1), false);
         }
-        templates["Message"] = {{"name", "Message"}};
+        templates["Message"] = {
+            {"name", "Message"},
+            {"components",
+             {{{"type", "WorldText"}}, {{"type", "Message2"}, {"messageText", "."}}}}};
 
         json resources = {{"type", "SceneResources"},
                           {"levelEnvironmentPrefab", {{"template", "Environment"}}},
@@ -129,6 +150,13 @@ struct DataSet {
         }
     }
 
+    // A piece template the resources hand out (and so the checks look at).
+    void AddPiece(const std::string& type, json piece) {
+        templates[type] = std::move(piece);
+        scene["objects"][0]["components"][0]["objects"].push_back(
+            {{"objectPrefab", {{"template", type}}}, {"objectType", type}});
+    }
+
     void Write(const fs::path& dir) const {
         fs::create_directories(dir / "templates");
         for (const auto& [name, value] : templates) {
@@ -137,6 +165,12 @@ struct DataSet {
         std::ofstream(dir / "scene.json") << scene.dump(2);
         std::ofstream(dir / "levels.json") << levels.dump(2);
     }
+};
+
+struct BadCase {
+    const char* what;
+    std::function<void(DataSet&)> spoil;
+    const char* message;  // the whole error, file and path included
 };
 
 class DataChecksTest : public testing::Test {
@@ -157,6 +191,16 @@ protected:
         return Check(_dir);
     }
 
+    // Each case spoils the smallest good data set in one way and names the whole message.
+    void ExpectEach(const std::vector<BadCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            DataSet data;
+            c.spoil(data);
+            EXPECT_EQ(CheckData(data), c.message);
+        }
+    }
+
     fs::path _dir;
 };
 
@@ -175,12 +219,6 @@ TEST_F(DataChecksTest, ASimpleLevelWithNoPointTargetIsAcceptedItEndsAtOnce) {
     EXPECT_EQ(CheckData(data), "");
 }
 
-struct BadCase {
-    const char* what;
-    std::function<void(DataSet&)> spoil;
-    const char* message;  // the whole error, file and path included
-};
-
 TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
     const std::vector<BadCase> cases{
         {"duplicate level number", [](DataSet& d) { d.levels[3]["levelNumber"] = 2; },
@@ -191,11 +229,13 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
         {"a level missing at the end", [](DataSet& d) { d.levels.erase(13); },
          "data/levels.json: /: expected the levels 1 to 14, got 13 levels"},
         {"conveyor speed 0", [](DataSet& d) { d.levels[5]["transporterSpeed"] = 0; },
-         "data/levels.json: /5/transporterSpeed: expected a conveyor speed above 0, got 0"},
+         "data/levels.json: /5/transporterSpeed: expected a conveyor speed above 0 and at most 20, "
+         "got 0"},
         {"negative conveyor speed", [](DataSet& d) { d.levels[0]["transporterSpeed"] = -1.5; },
-         "data/levels.json: /0/transporterSpeed: expected a conveyor speed above 0, got -1.5"},
+         "data/levels.json: /0/transporterSpeed: expected a conveyor speed above 0 and at most 20, "
+         "got -1.5"},
         {"time scale 0", [](DataSet& d) { d.levels[1]["timeScale"] = 0; },
-         "data/levels.json: /1/timeScale: expected a time scale above 0, got 0"},
+         "data/levels.json: /1/timeScale: expected a time scale above 0 and at most 10, got 0"},
         {"belt running backwards",
          [](DataSet& d) {
              d.levels[4]["transporterSpeed"] = 0.5;
@@ -274,6 +314,79 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
          [](DataSet& d) { d.templates["hitEffectPrefab"] = Effect("hitEffectPrefab", true); },
          "data/templates/hitEffectPrefab.json: /components/0: expected an effect that ends and "
          "removes itself (looping false, destroyWhenDone true)"},
+        {"a saw without its blade",
+         [](DataSet& d) {
+             d.AddPiece("ChainSaw", Special("ChainSaw", {{"type", "ChainSaw"}, {"workTime", 1}}));
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected the saw's blade, a "
+         "BoxCollider of the saw, got null"},
+        {"a solid blade",
+         [](DataSet& d) {
+             json saw = Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}},
+                                json::array({SawBlade(false)}));
+             saw["components"][3]["boxColliders"].push_back("Edge");
+             d.AddPiece("ChainSaw", saw);
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected a blade that is a "
+         "trigger volume (isTrigger true)"},
+        {"a blade the throw switches on",
+         [](DataSet& d) {
+             json saw = Special("ChainSaw", {{"type", "ChainSaw"}, {"sawCollider", "Edge"}},
+                                json::array({SawBlade()}));
+             saw["components"][3]["boxColliders"].push_back("Edge");
+             d.AddPiece("ChainSaw", saw);
+         },
+         "data/templates/ChainSaw.json: /components/5/sawCollider: expected a blade the throw "
+         "leaves off (not in the piece's ColliderTriggerSetter)"},
+        {"a splatter without its image",
+         [](DataSet& d) {
+             d.templates["Coffee"]["components"].push_back({{"type", "Splatter"}});
+         },
+         "data/templates/Coffee.json: /components/5/splatSpriteObject: expected the splat "
+         "image, an object of the piece with a SpriteRenderer"},
+        {"a splat image that is no sprite",
+         [](DataSet& d) {
+             d.templates["Coffee"]["components"].push_back(
+                 {{"type", "Splatter"}, {"splatSpriteObject", "Handle"}});
+         },
+         "data/templates/Coffee.json: /components/5/splatSpriteObject: expected the splat "
+         "image, an object of the piece with a SpriteRenderer"},
+        {"a rocket without smoke",
+         [](DataSet& d) {
+             d.AddPiece("Dinamit", Special("Dinamit", {{"type", "RocketLauncher"}}));
+         },
+         "data/templates/Dinamit.json: /components/5/rocketSmoke: expected the rocket's smoke, "
+         "a ParticleEffect of the piece"},
+        {"a gasoline can that reaches nothing",
+         [](DataSet& d) {
+             d.AddPiece("Gasoline", Special("Gasoline", {{"type", "GasolineBomb"}}));
+         },
+         "data/templates/Gasoline.json: /components/5/explosionRadius: expected an explosion "
+         "radius above 0, got 0"},
+        {"a Destructor below the body's object, where the blast does not look",
+         [](DataSet& d) {
+             d.templates["Coffee"]["children"][0]["components"].push_back({{"type", "Destructor"}});
+         },
+         "data/templates/Coffee.json: /children/0/components/1: expected Destructor on the "
+         "piece's root, where the body's reports reach it"},
+        {"a score message without Message2",
+         [](DataSet& d) {
+             d.templates["Message"] = {{"name", "Message"}};
+         },
+         "data/templates/Message.json: /components: expected a Message2 component on the score "
+         "message's root"},
+        {"a score message without its text",
+         [](DataSet& d) { d.templates["Message"]["components"][1].erase("messageText"); },
+         "data/templates/Message.json: /components/1/messageText: expected the message's "
+         "WorldText, got null"},
+        {"an effect with an emitter that loops",
+         [](DataSet& d) {
+             d.templates["boomPrefab"]["children"] = {
+                 {{"name", "Smoke"},
+                  {"components", {{{"type", "ParticleEffect"}, {"looping", true}}}}}};
+         },
+         "data/templates/boomPrefab.json: /children/0/components/0/looping: expected false (the "
+         "effect removes itself once every emitter has ended), got true"},
         {"catalogue written in the scene file",
          [](DataSet& d) {
              json levels = d.levels;
@@ -281,16 +394,112 @@ TEST_F(DataChecksTest, EachBrokenExpectationIsNamedWithFileAndPath) {
              d.scene["objects"][1]["components"][0]["_levels"] = levels;
          },
          "data/scene.json: /objects/1/components/0/_levels/12/timeScale: expected a time scale "
-         "above 0, got -2"},
+         "above 0 and at most 10, got -2"},
         {"no catalogue at all", [](DataSet& d) { d.scene["objects"].erase(1); },
          "data/scene.json: /objects: expected an object with a LevelsParameters component"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        DataSet data;
-        c.spoil(data);
-        EXPECT_EQ(CheckData(data), c.message);
-    }
+    ExpectEach(cases);
+}
+
+// Values that load as the right kind but make no sense for the game or its physics: each is
+// refused naming its file, JSON path and the range it must lie in.
+TEST_F(DataChecksTest, ValuesOutOfRangeAreNamedWithFilePathAndRange) {
+    auto component = [](DataSet& d, const std::string& piece, size_t index) -> json& {
+        return d.templates[piece]["components"][index];
+    };
+    // Spoils the data with a third scene object that has this one component.
+    auto sceneWith = [](json added) {
+        return [added](DataSet& d) {
+            d.scene["objects"].push_back({{"name", "Extra"}, {"components", {added}}});
+        };
+    };
+    // Spoils the data with one more component on the Coffee piece, its sixth.
+    auto coffeeWith = [](json added) {
+        return [added](DataSet& d) { d.templates["Coffee"]["components"].push_back(added); };
+    };
+    const std::vector<BadCase> cases{
+        {"conveyor speed 1e38", [](DataSet& d) { d.levels[2]["transporterSpeed"] = 1e38; },
+         "data/levels.json: /2/transporterSpeed: expected a conveyor speed above 0 and at most "
+         "20, got 1e+38"},
+        {"time scale 50", [](DataSet& d) { d.levels[3]["timeScale"] = 50; },
+         "data/levels.json: /3/timeScale: expected a time scale above 0 and at most 10, got 50"},
+        {"endless level without lives", [](DataSet& d) { d.levels[12]["lifes"] = 0; },
+         "data/levels.json: /12/lifes: expected from 1 to 99 lives for an endless level, got 0"},
+        {"a type number that names no type",
+         [](DataSet& d) { d.levels[4]["objects"][0]["objectType"] = 99; },
+         "data/levels.json: /4/objects/0/objectType: expected a type with a piece template in "
+         "SceneResources objects, got 99 (no such type)"},
+        {"mass 0", [&](DataSet& d) { component(d, "Coffee", 0)["mass"] = 0; },
+         "data/templates/Coffee.json: /components/0/mass: expected a number above 0 and at most "
+         "1000000, got number 0"},
+        {"negative mass", [&](DataSet& d) { component(d, "Coffee", 0)["mass"] = -2; },
+         "data/templates/Coffee.json: /components/0/mass: expected a number above 0 and at most "
+         "1000000, got number -2"},
+        {"negative friction", [&](DataSet& d) { component(d, "Coffee", 0)["friction"] = -0.5; },
+         "data/templates/Coffee.json: /components/0/friction: expected a number from 0 to 10, "
+         "got number -0.5"},
+        {"restitution 50", [&](DataSet& d) { component(d, "Coffee", 0)["restitution"] = 50; },
+         "data/templates/Coffee.json: /components/0/restitution: expected a number from 0 to 1, "
+         "got number 50"},
+        {"platform of size 0",
+         [](DataSet& d) {
+             d.templates["Environment"]["children"][0]["components"][0]["size"] = {5, 0, 2};
+         },
+         "data/templates/Environment.json: /children/0/components/0/size/1: expected a number "
+         "above 0 and at most 10000, got number 0"},
+        {"platform at 3e38",
+         [](DataSet& d) {
+             d.templates["Environment"]["children"][0]["position"] = {0, 3e38, 0};
+         },
+         "data/templates/Environment.json: /children/0/position/1: expected a number from "
+         "-100000 to 100000, got number 3e+38"},
+        {"scale 0", [](DataSet& d) { d.templates["Coffee"]["scale"] = 0; },
+         "data/templates/Coffee.json: /scale: expected a number above 0 and at most 10000, got "
+         "number 0"},
+        {"sphere of radius 0", coffeeWith({{"type", "SphereCollider"}, {"radius", 0}}),
+         "data/templates/Coffee.json: /components/5/radius: expected a number above 0 and at "
+         "most 10000, got number 0"},
+        {"cylinder of negative radius",
+         coffeeWith({{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"radius", -0.3}}),
+         "data/templates/Coffee.json: /components/5/radius: expected a number above 0 and at "
+         "most 10000, got number -0.3"},
+        {"collider cylinder of 0 segments",
+         coffeeWith({{"type", "MeshCollider"}, {"primitive", "cylinder"}, {"segments", 0}}),
+         "data/templates/Coffee.json: /components/5/segments: expected a number from 3 to 256, "
+         "got number 0"},
+        {"drawn cylinder of negative segments",
+         coffeeWith({{"type", "MeshRenderer"}, {"primitive", "cylinder"}, {"segments", -4}}),
+         "data/templates/Coffee.json: /components/5/segments: expected a number from 3 to 256, "
+         "got number -4"},
+        {"negative effect duration",
+         [&](DataSet& d) { component(d, "boomPrefab", 0)["duration"] = -1; },
+         "data/templates/boomPrefab.json: /components/0/duration: expected a number from 0 to "
+         "3600, got number -1"},
+        {"particles that live no time",
+         [&](DataSet& d) { component(d, "boomPrefab", 0)["lifetime"] = 0; },
+         "data/templates/boomPrefab.json: /components/0/lifetime: expected a number above 0 and "
+         "at most 3600, got number 0"},
+        {"negative particle count",
+         [&](DataSet& d) { component(d, "boomPrefab", 0)["maxParticles"] = -1; },
+         "data/templates/boomPrefab.json: /components/0/maxParticles: expected a number from 0 "
+         "to 100000, got number -1"},
+        {"negative shake time", sceneWith({{"type", "CameraShake"}, {"_shakeTime", -0.3}}),
+         "data/scene.json: /objects/2/components/0/_shakeTime: expected a number from 0 to 60, "
+         "got number -0.3"},
+        {"camera of size 0", sceneWith({{"type", "Camera"}, {"orthographicSize", 0}}),
+         "data/scene.json: /objects/2/components/0/orthographicSize: expected a number above 0 "
+         "and at most 10000, got number 0"},
+        {"text of size 0", sceneWith({{"type", "TextLabel"}, {"fontSize", 0}}),
+         "data/scene.json: /objects/2/components/0/fontSize: expected a number above 0 and at "
+         "most 1000, got number 0"},
+        {"a saw that runs a negative time", sceneWith({{"type", "ChainSaw"}, {"workTime", -2.5}}),
+         "data/scene.json: /objects/2/components/0/workTime: expected a number from 0 to 600, "
+         "got number -2.5"},
+        {"a blast of radius 0", sceneWith({{"type", "GasolineBomb"}, {"explosionRadius", 0}}),
+         "data/scene.json: /objects/2/components/0/explosionRadius: expected a number above 0 "
+         "and at most 100, got number 0"},
+    };
+    ExpectEach(cases);
 }
 
 }  // namespace

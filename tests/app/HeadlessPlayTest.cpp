@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -122,6 +125,24 @@ TEST_F(HeadlessPlayTest, AnEndlessLevelEndsInGameOverOrAtTheTimeLimit) {
     EXPECT_GT(r.value("merges", 0), 0);
 }
 
+TEST_F(HeadlessPlayTest, TheReportCountsTheSpecialPiecesThatWentOff) {
+    // Level 9 draws the chain saw and the gasoline can, level 1 no specials at all.
+    const auto specials = Play(9, 1, 120);
+    ASSERT_TRUE(specials.is_object());
+    const auto& went = specials["specials"];
+    ASSERT_TRUE(went.is_object()) << specials.dump();
+    EXPECT_GT(went.value("saws", 0) + went.value("gasoline", 0), 0) << went.dump();
+    EXPECT_EQ(went.value("paint", -1), 0);
+    EXPECT_EQ(went.value("rockets", -1), 0);
+    // The level's own entry counts the same: it is the only level of the run.
+    ASSERT_EQ(specials["levels"].size(), 1u);
+    EXPECT_EQ(specials["levels"][0]["specials"], went);
+
+    const auto plain = Play(1, 1, 30);
+    EXPECT_EQ(plain["specials"],
+              nlohmann::json({{"saws", 0}, {"gasoline", 0}, {"paint", 0}, {"rockets", 0}}));
+}
+
 TEST_F(HeadlessPlayTest, TheSameSeedAndLevelGiveTheSameRun) {
     const auto a = Play(3, 7, 90);
     const auto b = Play(3, 7, 90);
@@ -179,6 +200,37 @@ TEST_F(HeadlessPlayTest, APlayedLevelLeavesExactlyTheProgressKeys) {
         afterTwo["12"] = 0;
     }
     EXPECT_EQ(StoredKeys(store), afterTwo);
+}
+
+TEST_F(HeadlessPlayTest, WhileAnotherCopyHoldsTheStoreAGamePlaysOnButSavesNothingAndSaysSo) {
+    const std::string store = Path("progress.db");
+    const auto first = Play(1, 1, 600, {"--store", store});
+    ASSERT_TRUE(first.value("completed", false)) << first.dump();
+    const std::string saved = ReadText(store);
+
+    // What a running copy holds while it has the store open.
+    const int lock = open((store + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    const auto second = Run({"--headless", "--bot", "--level", "1", "--seed", "1", "--store", store,
+                             "--report", Path("second.json")});
+    close(lock);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_TRUE(Report("second.json").value("completed", false));
+    EXPECT_EQ(Lines(second.err), 2u) << second.err;
+    EXPECT_NE(second.err.find("heapfall: store file " + store +
+                              " is in use by another copy of the game; progress is read from it "
+                              "but will not be saved\n"),
+              std::string::npos)
+        << second.err;
+    // It read the first game's total and added its own, but kept it to itself.
+    const std::string total = std::to_string(2 * first.value("score", 0));
+    EXPECT_NE(second.err.find("heapfall: not saved to " + store +
+                              ", which is in use by another copy of the game: "),
+              std::string::npos)
+        << second.err;
+    EXPECT_NE(second.err.find("curScore = " + total), std::string::npos) << second.err;
+    EXPECT_EQ(ReadText(store), saved);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -56,7 +57,9 @@ protected:
 
     fs::path Path(const std::string& name) const { return _dir / name; }
 
-    RunResult Run(const std::vector<std::string>& args) const {
+    // `environment` adds NAME=value entries to this process's environment for the run.
+    RunResult Run(const std::vector<std::string>& args,
+                  const std::vector<std::string>& environment = {}) const {
         const std::string errFile = Path("stderr.txt").string();
         std::vector<std::string> argv{HEAPFALL_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -66,6 +69,19 @@ protected:
         }
         cargs.push_back(nullptr);
 
+        std::vector<std::string> envStrings(environment);
+        for (char** e = environ; *e != nullptr; ++e) {
+            // Runs never send analytics to a collector the developer's shell names.
+            if (!std::string_view(*e).starts_with("HEAPFALL_ANALYTICS_URL=")) {
+                envStrings.emplace_back(*e);
+            }
+        }
+        std::vector<char*> env;
+        for (auto& e : envStrings) {
+            env.push_back(e.data());
+        }
+        env.push_back(nullptr);
+
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -74,7 +90,7 @@ protected:
         posix_spawn_file_actions_addchdir_np(&actions, _dir.c_str());
         pid_t pid = 0;
         const int spawned =
-            posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
+            posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, cargs.data(), env.data());
         posix_spawn_file_actions_destroy(&actions);
         RunResult result;
         if (spawned != 0) {

@@ -8,6 +8,7 @@
 namespace app {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace app::test_support;
 using ProgramTest = ProgramRunner;
 
@@ -44,11 +45,27 @@ TEST_F(ProgramTest, BrokenSceneDataExitsTwoNamingFileAndPath) {
         << run.err;
 }
 
+TEST_F(ProgramTest, SceneDataNestedTooDeepExitsTwoWithOneShortLine) {
+    const size_t deep = 100000;
+    WriteText(Path("data/scene.json"), R"({"objects": [{"name": "A", "position": )" +
+                                           std::string(deep, '[') + std::string(deep, ']') + "}]}");
+    const auto run = Run({"--headless", "--max-seconds", "1", "--data", Path("data").string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(Lines(run.err), 1u) << run.err.substr(0, 300);
+    EXPECT_LT(run.err.size(), 200u) << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find("data/scene.json: line 1, column "), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, UnreadableRecordingExitsTwo) {
     WriteText(Path("garbage.rec"), "this is not a recording\n\x01\x02");
     WriteText(Path("empty.rec"), "");
     WriteText(Path("foreign.rec"), "{\"seed\": 1, \"level\": 0}\n");
-    for (const char* name : {"missing.rec", "garbage.rec", "empty.rec", "foreign.rec"}) {
+    // A recording of an older build, which did not name its data.
+    WriteText(Path("undated.rec"),
+              "{\"heapfall_recording\": 1, \"seed\": 1, \"level\": 0, \"screen\": [1080, 2340]}\n"
+              "{\"dt\": 0.016, \"t\": []}\n");
+    for (const char* name :
+         {"missing.rec", "garbage.rec", "empty.rec", "foreign.rec", "undated.rec"}) {
         SCOPED_TRACE(name);
         const auto run = Run({"--headless", "--replay", Path(name).string()});
         EXPECT_EQ(run.exitCode, 2);
@@ -70,6 +87,47 @@ TEST_F(ProgramTest, ReplayGivesTheRecordedRun) {
     a.erase("wall_seconds");
     b.erase("wall_seconds");
     EXPECT_EQ(a, b);
+}
+
+TEST_F(ProgramTest, ReplayOnOtherSceneDataExitsTwoWithOneLine) {
+    const fs::path data = Path("data");
+    fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
+    const auto rec = Run({"--headless", "--max-seconds", "1", "--data", data.string(), "--record",
+                          Path("run.rec").string()});
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    const auto same = Run({"--headless", "--data", data.string(), "--replay", Path("run.rec")});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+
+    // One value of the catalogue changed: the same taps would play another game.
+    std::string levels = ReadText(data / "levels.json");
+    const size_t at = levels.find("\"transporterSpeed\"");
+    ASSERT_NE(at, std::string::npos);
+    levels.insert(levels.find_first_of("0123456789", at), "1");
+    WriteText(data / "levels.json", levels);
+    const auto other = Run({"--headless", "--data", data.string(), "--replay", Path("run.rec")});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_EQ(Lines(other.err), 1u) << other.err;
+    EXPECT_NE(other.err.find("was recorded with other scene data"), std::string::npos) << other.err;
+}
+
+TEST_F(ProgramTest, RecordingThatCannotBeWrittenExitsOneWithOneLine) {
+    const auto run = Run({"--headless", "--max-seconds", "1", "--record", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot write the recording /dev/full (No space left on device)"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(ProgramTest, UnwritableReportExitsOneBeforeTheRun) {
+    const auto run = Run({"--headless", "--max-seconds", "5", "--record", Path("run.rec").string(),
+                          "--report", Path("no-such-folder/r.json").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot write the report " + Path("no-such-folder/r.json").string()),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Path("run.rec"))) << "the run went ahead";
 }
 
 }  // namespace

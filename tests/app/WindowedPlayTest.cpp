@@ -184,6 +184,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return _fd; }
+    int Release() { return std::exchange(_fd, -1); }
     void Close() {
         if (_fd >= 0) {
             close(_fd);
@@ -201,6 +202,9 @@ private:
 struct XServer {
     Child process;
     int display = -1;
+    // Kept open while the server runs: it writes its number again when it resets, and a
+    // write nobody reads ends it ("Cannot write display number").
+    std::optional<Fd> numberPipe;
 
     bool Start(const fs::path& log) {
         const int base = 100 + static_cast<int>(getpid() % 800);
@@ -229,6 +233,7 @@ struct XServer {
             if (poll(&p, 1, 10000) == 1 && read(readEnd.Get(), text, sizeof text - 1) > 0) {
                 process = std::move(server);
                 display = n;
+                numberPipe.emplace(readEnd.Release());
                 return true;
             }
             // No number: the display was taken (the server exits) or it hung (ended here).
@@ -367,12 +372,12 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
 
     const fs::path recording = Path("run.rec"), windowed = Path("a.json"),
                    replayed = Path("b.json"), screenshot = Path("shot.png");
-    Child game(
-        {{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--max-seconds", "25", "--record",
-          recording.string(), "--report", windowed.string(), "--screenshot", screenshot.string()},
-         WindowedEnvironmentFor(x.display),
-         "/dev/null",
-         Path("game-err.txt")});
+    Child game({{HEAPFALL_BINARY, "--level", "1", "--store", ":memory:", "--analytics-db",
+                 ":memory:", "--max-seconds", "25", "--record", recording.string(), "--report",
+                 windowed.string(), "--screenshot", screenshot.string()},
+                WindowedEnvironmentFor(x.display),
+                "/dev/null",
+                Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
 
     const std::string window = FindWindow(x.display);
@@ -447,7 +452,7 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
 
     const fs::path store = Path("progress.db"), report = Path("r.json");
     Child game({{HEAPFALL_BINARY, "--data", data.string(), "--level", "1", "--store",
-                 store.string(), "--report", report.string()},
+                 store.string(), "--analytics-db", ":memory:", "--report", report.string()},
                 WindowedEnvironmentFor(x.display),
                 "/dev/null",
                 Path("game-err.txt")});
@@ -492,6 +497,29 @@ TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlon
     ASSERT_EQ(code, 0) << ReadText(Path("game-err.txt"));
     EXPECT_TRUE(fs::exists(Path("r.json")));
     EXPECT_FALSE(fs::exists(Path("home") / "heapfall")) << "the bot wrote the player's store";
+}
+
+TEST_F(WindowedPlayTest, WithoutADisplayItExitsOneUnlessTheOffscreenDriverIsAskedFor) {
+    // A desktop session's environment with no display in it (a runtime folder keeps the
+    // Wayland client library from a complaint of its own).
+    std::vector<std::string> env = WindowedEnvironmentFor(-1);
+    std::erase_if(env, [](const std::string& e) {
+        return e.rfind("WAYLAND_DISPLAY=", 0) == 0 || e.rfind("XDG_RUNTIME_DIR=", 0) == 0;
+    });
+    fs::create_directories(Path("run"));
+    fs::permissions(Path("run"), fs::perms::owner_all);
+    env.push_back("XDG_RUNTIME_DIR=" + Path("run").string());
+    const std::vector<std::string> argv{HEAPFALL_BINARY, "--max-seconds", "0.5", "--store",
+                                        ":memory:"};
+    Child game({argv, env, "/dev/null", Path("err.txt")});
+    ASSERT_EQ(game.Wait(60s), 1) << ReadText(Path("err.txt"));
+    const std::string err = ReadText(Path("err.txt"));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("heapfall: no display", 0), 0u) << err;
+
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    Child asked({argv, env, "/dev/null", Path("err.txt")});
+    EXPECT_EQ(asked.Wait(60s), 0) << ReadText(Path("err.txt"));
 }
 
 }  // namespace

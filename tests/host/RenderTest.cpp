@@ -25,6 +25,7 @@
 #include "host/render/Renderer.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/WorldText.h"
 #include "host/testing/HeadlessContext.h"
 
 // Mesa's software driver leaks a few hundred bytes per context (inside Mesa and LLVM).
@@ -507,6 +508,65 @@ TEST_F(RenderSceneTest, TextFitsThePictureWidthAndKeepsItsShadowOverWhite) {
         }
     }
     EXPECT_GT(dark, 30);
+}
+
+TEST_F(RenderSceneTest, WorldTextFollowsItsObjectsPlaceScaleAndAlpha) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    auto& holder = ctx->Create("Message");
+    holder.SetPosition({-1.2f, 2.5f, -3});
+    auto& text = holder.AddComponent<host::WorldText>();
+    text.text = "+50";
+    text.lineHeight = 1.0f;  // 40 pixels in this 10-unit-high view
+    text.shadowColor.a = 0;
+    // The bright pixels' box, or width 0 when there are none.
+    auto brightBox = [&] {
+        glm::ivec4 box{200, 400, -1, -1};  // x0, y0, x1, y1
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const Rgb c = At(x, y);
+                if (c.r > 200 && c.g > 200 && c.b > 200) {
+                    box = {std::min(box.x, x), std::min(box.y, y), std::max(box.z, x),
+                           std::max(box.w, y)};
+                }
+            }
+        }
+        return box;
+    };
+    const glm::ivec4 rect{0, 0, 200, 400};
+    Draw({200, 400});
+    const glm::ivec4 full = brightBox();
+    const glm::ivec2 at = PixelOf({-1.2f, 2.5f}, rect);
+    ASSERT_GT(full.z, full.x) << "the text is drawn";
+    EXPECT_NEAR((full.x + full.z) / 2, at.x, 3);
+    EXPECT_NEAR((full.y + full.w) / 2, at.y, 4);
+    EXPECT_NEAR(full.w - full.y, 30, 10) << "about a line high, less the space above the digits";
+
+    // It follows its object, and the object's scale: x and y on their own.
+    holder.SetPosition({1.0f, -2.0f, -3});
+    holder.SetLocalScale({0.5f, 1.0f, 0.0f});
+    Draw({200, 400});
+    const glm::ivec4 moved = brightBox();
+    const glm::ivec2 to = PixelOf({1.0f, -2.0f}, rect);
+    EXPECT_NEAR((moved.x + moved.z) / 2, to.x, 3);
+    EXPECT_NEAR((moved.y + moved.w) / 2, to.y, 4);
+    EXPECT_NEAR(moved.z - moved.x, (full.z - full.x) / 2, 3);
+    EXPECT_NEAR(moved.w - moved.y, full.w - full.y, 2);
+
+    // Its colour's alpha fades it, shadow and all.
+    text.shadowColor = {0, 0, 0, 1};
+    text.color.a = 0;
+    Draw({200, 400});
+    int changed = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            changed += IsBackground(At(x, y)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(renderer->LastFrame().glyphs, 0);
 }
 
 TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {

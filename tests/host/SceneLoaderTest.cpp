@@ -319,6 +319,43 @@ TEST_F(SceneLoaderTest, MissingSceneFileIsADataError) {
     }
 }
 
+// Data nested far past the limit, or a huge value, still gives one short line: neither the
+// loader nor the message recurses through it or writes it out.
+TEST_F(SceneLoaderTest, DeepOrHugeDataGivesOneShortLine) {
+    const size_t deep = 100000;
+    std::string chain;
+    for (size_t i = 0; i < deep; ++i) {
+        chain += R"({"name": "a", "children": [)";
+    }
+    for (size_t i = 0; i < deep; ++i) {
+        chain += "]}";
+    }
+    std::string numbers = "[0";
+    for (int i = 0; i < 200000; ++i) {
+        numbers += ", 0";
+    }
+    numbers += "]";
+    const std::vector<std::string> scenes = {
+        R"({"objects": [)" + chain + "]}",
+        R"({"objects": [{"name": "A", "position": )" + std::string(deep, '[') +
+            std::string(deep, ']') + "}]}",
+        R"({"objects": [{"name": "A", "position": )" + numbers + "}]}",
+    };
+    for (const std::string& scene : scenes) {
+        Write("scene.json", scene);
+        AssetLibrary assets(Data());
+        try {
+            SceneLoader(assets).LoadAll();
+            ADD_FAILURE() << "no error";
+        } catch (const DataError& e) {
+            const std::string message = e.what();
+            EXPECT_THAT(message, StartsWith("data/scene.json: "));
+            EXPECT_LT(message.size(), 200u) << message.substr(0, 300);
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+        }
+    }
+}
+
 // ---- Bad data: every case starts from a small good data set and breaks one thing.
 
 struct BadCase {
@@ -396,6 +433,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "data/templates/Box.json",
                 "line 2, column 5",  // the end of the token the parser stopped at
                 "expected valid JSON"},
+        BadCase{"NestedTooDeep",
+                {SceneFile(R"({"objects": [{"name": "A", "position": )" + std::string(150, '[') +
+                           std::string(150, ']') + "}]}")},
+                kSceneFile,
+                "line 1, column 137",  // the bracket that opens the 101st level
+                "expected at most 100 levels of nested arrays and objects"},
         BadCase{"NumberTooBigForJson",
                 {SceneFile("{\"objects\": [\n {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}")},
                 kSceneFile,

@@ -1,12 +1,17 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -15,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "host/SqliteTesting.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -23,75 +29,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A directory of its own for each test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = fs::temp_directory_path() / ("heapfall-test-" + std::to_string(getpid()) + "-" +
-                                             std::to_string(std::random_device{}()) + "-" + name);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using RawDb = std::unique_ptr<sqlite3, DbCloser>;
-
-// A second connection to the file, to look at it or interfere the way another process would.
-RawDb OpenRaw(const fs::path& path) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    return RawDb(db);
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-}
-
-std::optional<std::string> QueryText(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        return std::nullopt;
-    }
-    std::optional<std::string> result;
-    if (sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        result = text != nullptr ? text : "";
-    }
-    sqlite3_finalize(stmt);
-    return result;
-}
 
 std::unique_ptr<SqliteStore> OpenOrFail(const fs::path& path) {
     std::string warning;
@@ -411,6 +348,176 @@ TEST_F(SqliteStoreTest, EmptyFileIsAFreshStoreNotDamage) {
     store->SetInt("a", 1);
     store.reset();
     EXPECT_EQ(OpenOrFail(path_)->GetInt("a"), 1);
+}
+
+// ---- Copies of the game and files that cannot be written ------------------------------------
+
+TEST_F(SqliteStoreTest, SecondCopyReadsButNeverWritesSoNoUpdateIsLost) {
+    auto first = OpenOrFail(path_);
+    first->SetInt("curScore", 100);
+    first->Commit();
+
+    std::string warning;
+    auto second = SqliteStore::Open(path_.string(), &warning);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->ReadOnly());
+    EXPECT_FALSE(first->ReadOnly());
+    EXPECT_EQ(warning, "heapfall: store file " + path_.string() +
+                           " is in use by another copy of the game; progress is read from it "
+                           "but will not be saved");
+    EXPECT_EQ(second->GetInt("curScore"), 100);
+
+    // Both finish a level: each adds its score to the total it read.
+    first->SetInt("curScore", first->GetInt("curScore") + 5000);
+    first->Commit();
+    second->SetInt("curScore", second->GetInt("curScore") + 2700);
+    second->Commit();
+    testing::internal::CaptureStderr();
+    second.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "heapfall: not saved to " + path_.string() +
+                  ", which is in use by another copy of the game: curScore = 2800\n");
+    first.reset();
+
+    // The copy that wrote kept its update, and the next copy to open writes again.
+    auto next = OpenOrFail(path_);
+    EXPECT_EQ(next->GetInt("curScore"), 5100);
+    EXPECT_FALSE(next->ReadOnly());
+}
+
+TEST_F(SqliteStoreTest, CloseWaitsOutAnotherProcessLockThenNamesWhatWasNotSaved) {
+    RawDb other = OpenRaw(path_);
+    for (const bool releasedInTime : {true, false}) {
+        SCOPED_TRACE(releasedInTime ? "released after 3 s" : "held throughout");
+        std::chrono::milliseconds waited{0};
+        bool holding = true;
+        SqliteStore::Options options;
+        options.sleep = [&](std::chrono::milliseconds step) {
+            waited += step;
+            if (releasedInTime && holding && waited >= std::chrono::seconds(3)) {
+                Exec(other.get(), "ROLLBACK");
+                holding = false;
+            }
+        };
+        std::string warning;
+        auto store = SqliteStore::Open(path_.string(), &warning, options);
+        ASSERT_NE(store, nullptr) << warning;
+        Exec(other.get(), "BEGIN IMMEDIATE");  // another process holds the write lock
+        store->SetInt("7", releasedInTime ? 1 : 2);
+        store->SetFloat("RecordCount", releasedInTime ? 10.0f : 12.5f);
+        testing::internal::CaptureStderr();
+        store.reset();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (releasedInTime) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(QueryText(other.get(), "SELECT value FROM kv WHERE key = '7'"), "1");
+        } else {
+            EXPECT_EQ(waited, std::chrono::seconds(5));
+            EXPECT_EQ(err, "heapfall: not saved to " + path_.string() +
+                               " after waiting 5 s (database is locked): 7 = 2, RecordCount = "
+                               "12.5\n");
+            Exec(other.get(), "ROLLBACK");
+        }
+    }
+}
+
+// Runs `body` where file permissions hold: as root, in a child process that has dropped to
+// the unprivileged user "nobody". Returns what `body` returns: empty for success, else what
+// went wrong.
+std::string WithFilePermissions(const fs::path& dir, const std::function<std::string()>& body) {
+    if (geteuid() != 0) {
+        return body();
+    }
+    fs::permissions(dir, fs::perms::all);  // nobody works in the test's folder
+    int out[2];
+    if (pipe(out) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string result = "cannot become an unprivileged user";
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            result = body();
+        }
+        const ssize_t written = write(out[1], result.data(), result.size());
+        _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "the child process failed";
+}
+
+TEST_F(SqliteStoreTest, ReadOnlyFileIsReadAndLeavesNothingThatStopsLaterSaves) {
+    const std::string path = path_.string();
+    const std::string result = WithFilePermissions(dir_.path(), [&]() -> std::string {
+        SqliteStore::Open(path, nullptr)->SetInt("curScore", 100);
+        chmod(path.c_str(), 0444);
+        {
+            std::string warning;
+            auto store = SqliteStore::Open(path, &warning);
+            if (!store || !store->ReadOnly() || store->GetInt("curScore") != 100) {
+                return "the read-only file was not read: " + warning;
+            }
+            if (warning != "heapfall: store file " + path +
+                               " is read-only; progress is read from it but will not be saved") {
+                return "warning: " + warning;
+            }
+        }
+        if (fs::exists(path + "-shm") || fs::exists(path + "-wal")) {
+            return "reading the read-only file left its log or index behind";
+        }
+        // What a read-only connection of another program leaves: both side files read-only.
+        {
+            RawDb db = OpenRaw(path_);
+            QueryText(db.get(), "SELECT count(*) FROM kv");
+        }
+        if (!fs::exists(path + "-shm")) {
+            return "the read-only side files were not made";
+        }
+        chmod(path.c_str(), 0644);
+        {
+            std::string warning;
+            auto store = SqliteStore::Open(path, &warning);
+            if (!store || store->ReadOnly() || !warning.empty()) {
+                return "the writable file was not opened for writing: " + warning;
+            }
+            store->SetInt("curScore", 300);
+        }
+        std::string warning;
+        auto store = SqliteStore::Open(path, &warning);
+        return store && store->GetInt("curScore") == 300 ? "" : "not saved: " + warning;
+    });
+    EXPECT_EQ(result, "");
+}
+
+TEST_F(SqliteStoreTest, GoodStoreInAnUnwritableFolderIsReadAndSaysItWillNotBeSaved) {
+    const fs::path folder = dir_.path() / "locked";
+    const std::string path = (folder / "progress.db").string();
+    const std::string result = WithFilePermissions(dir_.path(), [&]() -> std::string {
+        SqliteStore::Open(path, nullptr)->SetInt("curScore", 100);
+        chmod(folder.c_str(), 0555);
+        std::string warning;
+        auto store = SqliteStore::Open(path, &warning);
+        const bool read = store && store->ReadOnly() && store->GetInt("curScore") == 100;
+        chmod(folder.c_str(), 0755);
+        if (!read) {
+            return "not read: " + warning;
+        }
+        return warning == "heapfall: store file " + path +
+                              " is in a folder that cannot be written to; progress is read "
+                              "from it but will not be saved"
+                   ? ""
+                   : "warning: " + warning;
+    });
+    EXPECT_EQ(result, "");
 }
 
 // ---- DefaultStorePath -------------------------------------------------------------------------

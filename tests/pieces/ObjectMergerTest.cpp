@@ -21,6 +21,8 @@
 #include "pieces/PiecesComponents.h"
 #include "pieces/Pool.h"
 #include "presentation/EffectsController.h"
+#include "presentation/EffectsProbe.h"
+#include "presentation/SceneResources.h"
 #include "rules/EventController.h"
 #include "rules/GameController.h"
 #include "rules/GameData.h"
@@ -43,6 +45,7 @@ protected:
     host::HeadlessContext ctx;
     Pool* pool = nullptr;
     EffectsController* effects = nullptr;
+    testing::EffectsProbe shown;
 
     void SetUp() override {
         GameData::ResetForTests();
@@ -54,6 +57,7 @@ protected:
         pool = &ctx.Create("Pool").AddComponent<Pool>();
         ctx.Create("GameController").AddComponent<GameController>();
         effects = &ctx.Create("Effects").AddComponent<EffectsController>();
+        shown.Install(ctx, ctx.Create("Resources").AddComponent<SceneResources>());
     }
 
     void TearDown() override { EventController::ResetForTests(); }
@@ -126,12 +130,12 @@ protected:
     // The piece counts GameController received, read back from its floating messages
     // ("+<points>\n" with "Combo x<m>" when the multiplier m is 2 or more).
     std::vector<int> Received() const {
-        const std::string prefix = "ShowPointsMergeMessage +";
+        const std::string prefix = "+";
         const std::string combo = "Combo x";
         std::vector<int> counts;
-        for (const std::string& call : effects->calls) {
+        for (const std::string& call : shown.Messages()) {
             if (call.rfind(prefix, 0) != 0) {
-                continue;
+                continue;  // the empty message the effects show at the start
             }
             const int points = std::stoi(call.substr(prefix.size()));
             const size_t at = call.find(combo);
@@ -202,6 +206,31 @@ TEST_F(MergerTest, PieceLandingOnATouchingPairTakesBothOnceAndGrowsOverTenPhysic
     EXPECT_NEAR(scale.x, 1.1f, kScaleTolerance);
     EXPECT_NEAR(scale.y, 1.1f, kScaleTolerance);
     EXPECT_NEAR(scale.z, 1.1f, kScaleTolerance);
+}
+
+TEST_F(MergerTest, OnlyAMergedPieceWearsItsMarkAndTheRulesStayAsTheyAre) {
+    Piece a = Add("Sword0"), b = Add("Sword1"), x = Add("Sword2");
+    std::vector<host::SceneObject*> marks;
+    for (const Piece* p : {&a, &b, &x}) {
+        marks.push_back(&ctx.Create("Mark", p->object.Get()));
+        p->merger->mergedMark = marks.back();
+    }
+    ctx.Step();
+    for (const host::SceneObject* mark : marks) {
+        EXPECT_FALSE(mark->ActiveSelf()) << "hidden before the first frame";
+    }
+    Touch(a, b);
+    Begin(x, a);
+    Begin(x, b);
+    EXPECT_EQ(Received(), Counts{3});
+    EXPECT_TRUE(marks[2]->ActiveSelf());
+    EXPECT_FALSE(marks[0]->ActiveSelf() || marks[1]->ActiveSelf()) << "taken, not merged";
+    // A merged piece is still left out by newcomers, mark or not.
+    Piece y = Add("Sword3"), z = Add("Sword4");
+    ctx.Step();
+    Touch(y, z);
+    Begin(y, x);
+    EXPECT_EQ(Recorded(y), Names{"Sword4"});
 }
 
 TEST_F(MergerTest, DestroyAfterMergeMakesTheMergingPieceVanishAtOnce) {

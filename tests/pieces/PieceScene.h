@@ -24,6 +24,7 @@
 #include "pieces/Pool.h"
 #include "pieces/TransporterController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/EffectsProbe.h"
 #include "presentation/SceneResources.h"
 #include "rules/EventController.h"
 #include "rules/GameData.h"
@@ -61,8 +62,8 @@ inline std::unique_ptr<host::SceneObject> MakePieceTemplate(ObjectTypes type) {
 }
 
 // A headless scene with what pieces need around them: a main camera (orthographic size 5 on
-// the default 1080 x 2340 screen, so the field is about 2.31 x 5 half extents), the recording
-// effects stand-in, the piece registry, a template registry with one piece template per type,
+// the default 1080 x 2340 screen, so the field is about 2.31 x 5 half extents), the effects
+// with probe templates, the piece registry, a template registry with one piece template per type,
 // and a conveyor whose belt sits at (0, 3, 0).
 class PieceScene : public ::testing::Test {
 protected:
@@ -81,6 +82,7 @@ protected:
         ctx.Create("Pool").AddComponent<Pool>();
 
         resources = &ctx.Create("Resources").AddComponent<SceneResources>();
+        shown.Install(ctx, *resources);
         for (int32_t i = 0; i < kObjectTypeCount; ++i) {
             const auto type = static_cast<ObjectTypes>(i);
             templates.push_back(MakePieceTemplate(type));
@@ -137,9 +139,8 @@ protected:
         return ctx.Scene().Instantiate(*resources->GetObjects(type), at, glm::quat(1, 0, 0, 0));
     }
 
-    int EffectCount(const std::string& call) const {
-        return static_cast<int>(std::count(effects->calls.begin(), effects->calls.end(), call));
-    }
+    // Effects of a kind shown so far ("Hit", "EndLevelObjectDestroy", ...).
+    int EffectCount(std::string_view kind) const { return shown.Count(kind); }
 
     // Templates outlive the scene made from them.
     std::vector<std::unique_ptr<host::SceneObject>> templates;
@@ -148,6 +149,7 @@ protected:
     host::Camera* camera = nullptr;
     EffectsController* effects = nullptr;
     SceneResources* resources = nullptr;
+    testing::EffectsProbe shown;
     host::SceneObject* belt = nullptr;
     TransporterController* conveyor = nullptr;
 };

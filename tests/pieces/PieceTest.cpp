@@ -61,7 +61,7 @@ TEST_F(Pieces, RidingPieceTouchesNothingAndNeverCostsALife) {
     ctx.Step(120);  // it passes through the box
     ASSERT_GT(piece->Position().x, -1.0f);
     EXPECT_NEAR(glm::length(box.Position() - glm::vec3(-1.5f, 3.9f, 0)), 0.0f, 1e-4f);
-    EXPECT_EQ(EffectCount("ShowHit"), 0);
+    EXPECT_EQ(EffectCount("Hit"), 0);
 
     // Far outside the field while still on the belt: no life lost, still there.
     conveyor->StopTransporter();
@@ -175,7 +175,7 @@ TEST_P(PieceContact, ContactStopsTheTrailAndOnlyAHardOneShowsAHit) {
     collision.contacts.resize(static_cast<size_t>(c.points));
     piece.GetComponent<Object>()->OnContactBegin(collision);
     EXPECT_FALSE(trail->IsPlaying());
-    EXPECT_EQ(EffectCount("ShowHit"), c.hit ? 1 : 0);
+    EXPECT_EQ(EffectCount("Hit"), c.hit ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,11 +192,11 @@ TEST_F(Pieces, LandingsThroughPhysicsSoftShowsNoHitHardShowsOne) {
     host::SceneObject& soft = Thrown(T::Pan, {-1.5f, 0.41f, 0});
     ctx.Step(60);
     EXPECT_FALSE(soft.FindChild("Trail")->GetComponent<host::ParticleEffect>()->IsPlaying());
-    EXPECT_EQ(EffectCount("ShowHit"), 0);
+    EXPECT_EQ(EffectCount("Hit"), 0);
 
     Thrown(T::Sword, {1.5f, 4.0f, 0});
     ctx.Step(90);
-    EXPECT_EQ(EffectCount("ShowHit"), 1);
+    EXPECT_EQ(EffectCount("Hit"), 1);
 }
 
 TEST_F(Pieces, LevelEndRemovesEveryPieceWithOneEffectEachAndEmptiesTheRegistry) {
@@ -214,7 +214,7 @@ TEST_F(Pieces, LevelEndRemovesEveryPieceWithOneEffectEachAndEmptiesTheRegistry) 
 
     conveyor->StopTransporter();
     EventController::LevelEnd_Call();
-    EXPECT_EQ(EffectCount("ShowEndLevelObjectDestroy"), 3);
+    EXPECT_EQ(EffectCount("EndLevelObjectDestroy"), 3);
     ctx.Step();
     for (const auto& piece : pieces) {
         EXPECT_EQ(piece, nullptr);
@@ -222,7 +222,7 @@ TEST_F(Pieces, LevelEndRemovesEveryPieceWithOneEffectEachAndEmptiesTheRegistry) 
     EXPECT_FALSE(Pool::instance->GetObjectController(riding));
     // Gone pieces hear no further level ends.
     EventController::LevelEnd_Call();
-    EXPECT_EQ(EffectCount("ShowEndLevelObjectDestroy"), 3);
+    EXPECT_EQ(EffectCount("EndLevelObjectDestroy"), 3);
 }
 
 TEST_F(Pieces, RidingPieceKeepsItsDistanceToTheRisingCameraRestingOnesStay) {

@@ -1,6 +1,6 @@
 // The game controller: throws on taps, merge points with the combo chain, the end of a level
 // and game over with the stored progress, the record, and the tower check with the camera
-// glide, driven through the frame loop with the stand-in menus, HUD and effects.
+// glide, driven through the frame loop with the stand-in menus and HUD and the real effects.
 #include "rules/GameController.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +66,8 @@ protected:
         ctx().Step(2);
     }
 
-    std::vector<std::string> Messages() const {
-        const std::string prefix = "ShowPointsMergeMessage ";
-        std::vector<std::string> found;
-        for (const std::string& call : scene->effects->calls) {
-            if (call.starts_with(prefix)) {
-                found.push_back(call.substr(prefix.size()));
-            }
-        }
-        return found;
-    }
+    std::vector<std::string> Messages() const { return scene->shown.Messages(); }
+    int Shown(std::string_view kind) const { return scene->shown.Count(kind); }
 
     bool Stopped() const { return GameData::CurrentGameState() == GameStateTypes::Stoped; }
 
@@ -144,7 +136,7 @@ TEST_F(GameControllerTest, ComboChainHoldsWhileAtMostOneThrowSeparatesMerges) {
         SCOPED_TRACE(c.script);
         // Every start resets the chain: the first merge of a game has multiplier 1.
         Start();
-        scene->effects->calls.clear();
+        scene->shown.Clear();
         int throws = 0;
         int caseMerges = 0;
         for (const char* step = c.script; *step != '\0'; ++step) {
@@ -157,7 +149,18 @@ TEST_F(GameControllerTest, ComboChainHoldsWhileAtMostOneThrowSeparatesMerges) {
             }
         }
         EXPECT_EQ(Messages(), c.messages);
-        EXPECT_EQ(CountOf(scene->effects->calls, "ShowConfettiMerge"), caseMerges);
+        EXPECT_EQ(Shown("ConfettiMerge"), caseMerges);
+        for (const auto& effect : scene->shown.Since()) {
+            // The bursts and the messages at the merging piece, the messages in front of it
+            // and on their way up.
+            EXPECT_EQ(glm::vec2(effect.at), glm::vec2(1, 2)) << effect.kind;
+            if (effect.kind == "Message" && effect.object) {
+                const glm::vec3 at = effect.object->Position();
+                EXPECT_EQ(at.x, 1.0f);
+                EXPECT_EQ(at.z, -3.0f);
+                EXPECT_GE(at.y, 2.0f);
+            }
+        }
         int32_t points = 0;
         for (const std::string& m : c.messages) {
             points += std::stoi(m.substr(1));
@@ -179,14 +182,14 @@ TEST_F(GameControllerTest, ReachingTheTargetEndsTheLevelOnceHalfASecondLater) {
     game->MergeObjects(2, *spot);  // 400 with the combo: 600 reaches the target
     ctx().StepSeconds(0.45f);
     EXPECT_FALSE(Stopped());
-    EXPECT_EQ(CountOf(scene->effects->calls, "ShowConfetti"), 0);
+    EXPECT_EQ(Shown("Confetti"), 0);
 
     // Points in the last half second count toward the stored total but end nothing again.
     game->AddPoints(50, *spot, "");
     EXPECT_EQ(Messages().back(), "+50\n");
     ctx().StepSeconds(0.1f);
     ASSERT_TRUE(Stopped());
-    EXPECT_EQ(CountOf(scene->effects->calls, "ShowConfetti"), 1);
+    EXPECT_EQ(Shown("Confetti"), 1);
     EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenuWithDelay LevelEnd 0.50"));
     EXPECT_FALSE(Contains(scene->menu->calls, "ShowMenu LevelEnd"));
     EXPECT_EQ(store().GetInt("4"), 1);
@@ -200,7 +203,7 @@ TEST_F(GameControllerTest, ReachingTheTargetEndsTheLevelOnceHalfASecondLater) {
     ctx().StepSeconds(0.1f);
     EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenu LevelEnd"));
     // The second scheduled end has run by now and found the game stopped.
-    EXPECT_EQ(CountOf(scene->effects->calls, "ShowConfetti"), 1);
+    EXPECT_EQ(Shown("Confetti"), 1);
     EXPECT_EQ(EventLog::levelEnds, 1);
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 1650);
 
@@ -264,7 +267,7 @@ TEST_F(GameControllerTest, EndlessGameEndsOnlyWhenTheLivesRunOut) {
 
     ctx().StepSeconds(0.6f);
     EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenu GameOver"));
-    EXPECT_EQ(CountOf(scene->effects->calls, "ShowConfetti"), 1);
+    EXPECT_EQ(Shown("Confetti"), 1);
     EXPECT_EQ(EventLog::levelEnds, 1);
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 5000);
 }
@@ -351,7 +354,7 @@ TEST_F(GameControllerTest, GameStartResetsTheGameAndPutsTheCameraBack) {
     EXPECT_EQ(game->Lifes(), 4);
     EXPECT_TRUE(game->IsEndless());
     EXPECT_TRUE(RunStats::endless);
-    scene->effects->calls.clear();
+    scene->shown.Clear();
     game->MergeObjects(2, *spot);
     EXPECT_EQ(Messages(), std::vector<std::string>{"+200\n"});
 

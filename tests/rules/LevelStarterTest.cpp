@@ -1,6 +1,6 @@
 // The level starter: the opening of the game, starting a level from the catalogue, moving on
 // within the level groups and restarting, in a scene with the catalogue, the resources, the
-// game controller and the stand-in menus, HUD and effects.
+// game controller, the stand-in menus and HUD, and the effects.
 #include "rules/LevelStarter.h"
 
 #include <gtest/gtest.h>
@@ -185,10 +185,13 @@ TEST_F(LevelStarterTest, NextLevelGoesOnOnlyWithinTheGroups) {
             s.starter->LevelStart(c.current);
         }
         s.menu->calls.clear();
-        s.effects->calls.clear();
+        // The confetti of the level just ended goes, whether a level follows or not.
+        s.effects->ShowConfetti();
+        ASSERT_NE(s.effects->ConfettiInstance(), nullptr);
 
         s.starter->NextLevel();
-        EXPECT_EQ(s.effects->calls.front(), "DestroyConfetti");
+        s.ctx.Step(1);
+        EXPECT_EQ(s.effects->ConfettiInstance(), nullptr);
         if (c.next == 0) {
             EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu LevelChoice"});
             EXPECT_EQ(GameData::CurrentLevel(), c.current);

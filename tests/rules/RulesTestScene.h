@@ -1,5 +1,6 @@
-// A small game scene for the rules tests: the stand-in menus, HUD and effects, a main camera,
-// and the rules' own components with their scene data filled in the way the loader does it.
+// A small game scene for the rules tests: the stand-in menus and HUD, the effects with probe
+// templates, a main camera, and the rules' own components with their scene data filled in the
+// way the loader does it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "app/GameComponents.h"
+#include "host/LoadField.h"
 #include "host/data/DataReader.h"
 #include "host/data/FieldTraits.h"
 #include "host/render/Camera.h"
 #include "host/scene/Scene.h"
 #include "host/testing/HeadlessContext.h"
 #include "presentation/EffectsController.h"
+#include "presentation/EffectsProbe.h"
 #include "presentation/SceneResources.h"
 #include "rules/EventController.h"
 #include "rules/GameController.h"
@@ -65,17 +68,7 @@ struct EventLog {
     }
 };
 
-// Reads `value` into a registered scene-data field, as the scene loader would.
-inline void LoadField(host::Component& component, std::string_view field,
-                      const nlohmann::json& value, host::AssetLibrary& assets) {
-    const host::FieldInfo* info = component.Type().FindField(field);
-    if (info == nullptr) {
-        throw std::logic_error("no field " + std::string(field));
-    }
-    host::DataReader reader("test", assets);
-    info->load(component, value, reader);
-    reader.ResolveDeferred();
-}
+using host::testing::LoadField;
 
 inline bool Contains(const std::vector<std::string>& calls, std::string_view call) {
     for (const std::string& c : calls) {
@@ -127,6 +120,8 @@ public:
         menu = &ui.AddComponent<MenuController>();
         hud = &ui.AddComponent<HudController>();
         effects = &ui.AddComponent<EffectsController>();
+        resources = &ctx.Create("Resources").AddComponent<SceneResources>();
+        shown.Install(ctx, *resources);
         camera = &ctx.Create("Main Camera");
         camera->SetTag("MainCamera");
         camera->SetLocalPosition(kCameraStart);
@@ -137,6 +132,8 @@ public:
     MenuController* menu = nullptr;
     HudController* hud = nullptr;
     EffectsController* effects = nullptr;
+    SceneResources* resources = nullptr;  // with the probe's effect templates
+    EffectsProbe shown;                   // what the effects controller showed
     host::SceneObject* camera = nullptr;
 
     GameController& AddGameController() {
@@ -151,8 +148,8 @@ public:
         return catalogue;
     }
 
-    // The environment template "LevelEnvironment" with a child "Transporter", and the
-    // resources that hand it out.
+    // The environment template "LevelEnvironment" with a child "Transporter", handed out by
+    // the scene's resources.
     SceneResources& AddResources() {
         auto root = std::make_unique<host::SceneObject>("LevelEnvironment");
         auto conveyor = std::make_unique<host::SceneObject>("Transporter");
@@ -161,10 +158,9 @@ public:
         root->AddComponent<LevelEnvironment>().transporter = &conveyorRef;
         ctx.Assets().AddTemplate(std::move(root));
 
-        auto& resources = ctx.Create("Resources").AddComponent<SceneResources>();
-        LoadField(resources, "levelEnvironmentPrefab", {{"template", "LevelEnvironment"}},
+        LoadField(*resources, "levelEnvironmentPrefab", {{"template", "LevelEnvironment"}},
                   ctx.Assets());
-        return resources;
+        return *resources;
     }
 
     LevelStarter& AddStarter() { return ctx.Create("Starter").AddComponent<LevelStarter>(); }

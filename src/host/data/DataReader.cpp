@@ -8,10 +8,74 @@
 
 namespace host {
 
+namespace {
+
+// Appends a JSON rendering of `value` to `out`, stopping once `out` holds `limit` characters:
+// a large value is never written out in full, and the recursion ends with the budget.
+void Preview(const nlohmann::json& value, std::string& out, size_t limit) {
+    if (out.size() >= limit) {
+        return;
+    }
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && out.size() < limit; ++it) {
+            out += first ? "" : ",";
+            first = false;
+            out += nlohmann::json(it.key()).dump() + ":";
+            Preview(it.value(), out, limit);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && out.size() < limit; ++it) {
+            out += first ? "" : ",";
+            first = false;
+            Preview(*it, out, limit);
+        }
+        out += ']';
+    } else if (value.is_string() && value.get_ref<const std::string&>().size() > limit) {
+        out += nlohmann::json(value.get_ref<const std::string&>().substr(0, limit)).dump();
+    } else {
+        out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+// Where nesting first goes past the limit, as a byte offset; npos when it never does.
+// Strings are skipped, so brackets inside them do not count.
+size_t TooDeepAt(const std::string& content) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDataNesting) {
+                return i;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
 std::string JsonKind(const nlohmann::json& value) {
-    std::string shown = value.dump();
-    if (shown.size() > 40) {
-        shown = shown.substr(0, 37) + "...";
+    constexpr size_t kShown = 40;
+    std::string shown;
+    Preview(value, shown, kShown + 1);
+    if (shown.size() > kShown) {
+        shown = shown.substr(0, kShown - 3) + "...";
     }
     return std::string(value.type_name()) + " " + shown;
 }
@@ -88,7 +152,8 @@ void DataReader::ReadValue(const nlohmann::json& value,
     if (!std::filesystem::is_regular_file(full)) {
         Fail("the name of a file in the data folder", name);
     }
-    nlohmann::json included = ParseFile(full, "data/" + shown);
+    const std::string includedName = "data/" + shown;
+    nlohmann::json included = ParseFile(full, includedName);
     // Put back even when the read throws: the caller's scopes still pop their own parts.
     struct Restore {
         DataReader& reader;
@@ -98,8 +163,9 @@ void DataReader::ReadValue(const nlohmann::json& value,
             reader._file = std::move(file);
             reader._path = std::move(path);
         }
-    } restore{*this, std::move(_file), std::move(_path)};
-    _file = "data/" + shown;
+    };
+    Restore restore{*this, std::move(_file), std::move(_path)};
+    _file = includedName;
     _path.clear();
     read(included);
 }
@@ -126,6 +192,11 @@ nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
         }
         return shownName + ": line " + std::to_string(line) + ", column " + std::to_string(column);
     };
+    // Checked before parsing: everything that walks the parsed value recurses into it.
+    if (const size_t deep = TooDeepAt(content); deep != std::string::npos) {
+        throw DataError(where(deep) + ": expected at most " + std::to_string(kMaxDataNesting) +
+                        " levels of nested arrays and objects");
+    }
     try {
         return nlohmann::json::parse(content);
     } catch (const nlohmann::json::parse_error& e) {

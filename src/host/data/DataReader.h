@@ -13,6 +13,10 @@ namespace host {
 class AssetLibrary;
 class SceneObject;
 
+// Scene data nested deeper than this is refused when it is parsed; the real data nests about
+// ten levels, and the loader and the objects it builds recurse once per level.
+constexpr int kMaxDataNesting = 100;
+
 // Bad scene data. The message names the file, the JSON path and what was expected.
 class DataError : public std::runtime_error {
 public:

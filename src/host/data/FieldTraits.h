@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataReader.h"
+#include "host/data/Range.h"
 #include "host/render/Sprite.h"
 #include "host/scene/ComponentType.h"
 #include "host/scene/Ref.h"
@@ -44,6 +46,23 @@ inline float ReadFloat(const nlohmann::json& j, DataReader& r) {
         r.Fail("a finite number", j);
     }
     return static_cast<float>(v);
+}
+
+// Fails naming `range` when the number, or a number of the vector, read from `j` is outside it.
+template <class F>
+void CheckRange(const F& value, const nlohmann::json& j, DataReader& r, const Range& range) {
+    if constexpr (std::is_arithmetic_v<F>) {
+        if (!range.Holds(static_cast<double>(value))) {
+            r.Fail(range.Text(), j);
+        }
+    } else {
+        for (int i = 0; i < F::length(); ++i) {
+            if (!range.Holds(static_cast<double>(value[i]))) {
+                auto scope = r.At(static_cast<size_t>(i));
+                r.Fail(range.Text(), j[static_cast<size_t>(i)]);
+            }
+        }
+    }
 }
 
 template <int N>
@@ -342,11 +361,37 @@ public:
     // Members of a base class of T are fields of T too.
     template <class F, class C>
     requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
+        return Add(std::move(name), member, std::nullopt);
+    }
+    // A number field, or a vector of numbers, whose values must lie in `range`.
+    template <class F, class C>
+    requires std::is_base_of_v<C, T> &&(std::is_arithmetic_v<F> || requires {
+        F::length();
+    }) TypeBuilder& Field(std::string name, F C::*member, Range range) {
+        return Add(std::move(name), member, range);
+    }
+
+    TypeBuilder& Method(std::string name, void (T::*method)()) {
+        _type.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+        return *this;
+    }
+
+private:
+    template <class F, class C>
+    TypeBuilder& Add(std::string name, F C::*member, std::optional<Range> range) {
         FieldInfo info;
         info.name = std::move(name);
-        info.load = [member](Component& c, const nlohmann::json& j, DataReader& r) {
+        info.load = [member, range](Component& c, const nlohmann::json& j, DataReader& r) {
             r.ReadValue(j, [&](const nlohmann::json& v) {
-                FieldTraits<F>::Load(static_cast<T&>(c).*member, v, r);
+                F& field = static_cast<T&>(c).*member;
+                FieldTraits<F>::Load(field, v, r);
+                if constexpr (std::is_arithmetic_v<F> || requires { F::length(); }) {
+                    if (range) {
+                        detail::CheckRange(field, v, r, *range);
+                    }
+                } else {
+                    (void)range;  // only numbers have ranges
+                }
             });
         };
         if constexpr (requires { FieldTraits<F>::kHasRefs; }) {
@@ -360,12 +405,6 @@ public:
         return *this;
     }
 
-    TypeBuilder& Method(std::string name, void (T::*method)()) {
-        _type.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
-        return *this;
-    }
-
-private:
     ComponentType& _type;
 };
 

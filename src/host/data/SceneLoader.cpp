@@ -9,6 +9,13 @@
 
 namespace host {
 
+namespace {
+// Far past any playfield, and small enough that physics and drawing keep their precision.
+const Range kPositionRange = Range::Within(1e5);
+// A zero or negative scale would flatten or mirror colliders the physics cannot take.
+const Range kScaleRange = Range::Above(0, 1e4);
+}  // namespace
+
 std::string SceneLoader::Shown(const std::filesystem::path& file) const {
     std::error_code ec;
     auto rel = std::filesystem::relative(file, _assets.DataDir(), ec);
@@ -181,6 +188,7 @@ std::unique_ptr<SceneObject> SceneLoader::BuildObject(const nlohmann::json& json
         } else if (key == "position") {
             glm::vec3 p;
             FieldTraits<glm::vec3>::Load(p, v, reader);
+            detail::CheckRange(p, v, reader, kPositionRange);
             object->SetLocalPosition(p);
         } else if (key == "rotation") {
             glm::quat q;
@@ -191,9 +199,11 @@ std::unique_ptr<SceneObject> SceneLoader::BuildObject(const nlohmann::json& json
             if (v.is_number()) {
                 float f;
                 FieldTraits<float>::Load(f, v, reader);
+                detail::CheckRange(f, v, reader, kScaleRange);
                 s = glm::vec3(f);
             } else {
                 FieldTraits<glm::vec3>::Load(s, v, reader);
+                detail::CheckRange(s, v, reader, kScaleRange);
             }
             object->SetLocalScale(s);
         } else if (key == "components") {

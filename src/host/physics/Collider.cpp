@@ -70,8 +70,8 @@ btVector3 Abs(const glm::vec3& v) {
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
     t.Field("isTrigger", &BoxCollider::isTrigger)
-        .Field("center", &BoxCollider::center)
-        .Field("size", &BoxCollider::size);
+        .Field("center", &BoxCollider::center, Range::Within(1e4))
+        .Field("size", &BoxCollider::size, Range::Above(0, 1e4));
 }
 
 std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale) const {
@@ -82,8 +82,8 @@ std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale)
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
     t.Field("isTrigger", &SphereCollider::isTrigger)
-        .Field("center", &SphereCollider::center)
-        .Field("radius", &SphereCollider::radius);
+        .Field("center", &SphereCollider::center, Range::Within(1e4))
+        .Field("radius", &SphereCollider::radius, Range::Above(0, 1e4));
 }
 
 std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& scale) const {
@@ -94,11 +94,11 @@ std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& sca
 
 void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
     t.Field("isTrigger", &MeshCollider::isTrigger)
-        .Field("center", &MeshCollider::center)
+        .Field("center", &MeshCollider::center, Range::Within(1e4))
         .Field("primitive", &MeshCollider::primitive)
-        .Field("radius", &MeshCollider::radius)
-        .Field("height", &MeshCollider::height)
-        .Field("segments", &MeshCollider::segments)
+        .Field("radius", &MeshCollider::radius, Range::Above(0, 1e4))
+        .Field("height", &MeshCollider::height, Range::Above(0, 1e4))
+        .Field("segments", &MeshCollider::segments, Range::From(3, 256))
         .Field("points", &MeshCollider::points);
 }
 

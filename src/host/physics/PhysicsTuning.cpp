@@ -1,6 +1,8 @@
 // The padded shapes' vtables are emitted here, and with them Bullet's inline
 // btBoxShape::getPlane, which g++ 12 flags as maybe-uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "host/physics/PhysicsTuning.h"
 

@@ -8,7 +8,7 @@
 namespace host {
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
-    t.Field("mass", &Rigidbody::mass)
+    t.Field("mass", &Rigidbody::mass, Range::Above(0, 1e6))
         .Field("isKinematic", &Rigidbody::isKinematic)
         .Field("useGravity", &Rigidbody::useGravity)
         .Field("freezePositionX", &Rigidbody::freezePositionX)
@@ -17,9 +17,9 @@ void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
         .Field("freezeRotationX", &Rigidbody::freezeRotationX)
         .Field("freezeRotationY", &Rigidbody::freezeRotationY)
         .Field("freezeRotationZ", &Rigidbody::freezeRotationZ)
-        .Field("friction", &Rigidbody::friction)
-        .Field("restitution", &Rigidbody::restitution)
-        .Field("centerOfMass", &Rigidbody::_centerOfMass);
+        .Field("friction", &Rigidbody::friction, Range::From(0, 10))
+        .Field("restitution", &Rigidbody::restitution, Range::From(0, 1))
+        .Field("centerOfMass", &Rigidbody::_centerOfMass, Range::Within(1e3));
 }
 
 void Rigidbody::OnEnable() {

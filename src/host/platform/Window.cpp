@@ -71,6 +71,16 @@ Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    // With no display SDL falls back to its offscreen driver, where the game would run unseen
+    // for ever; that driver is for when it is asked for by name.
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen && std::strcmp(chosen, "offscreen") == 0 &&
+        !(asked && std::strstr(asked, "offscreen"))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error(
+            "no display to open the window on (SDL_VIDEODRIVER=offscreen runs without one)");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -78,8 +88,7 @@ Window::Window(const Options& options) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     glm::ivec2 size = options.size;
     SDL_Rect usable{};
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (options.fitDisplay && !options.hidden && driver && std::strcmp(driver, "offscreen") != 0 &&
+    if (options.fitDisplay && !options.hidden && chosen && std::strcmp(chosen, "offscreen") != 0 &&
         SDL_GetDisplayUsableBounds(0, &usable) == 0) {
         size = FitInto(size, {usable.w, usable.h});
     }

@@ -10,10 +10,10 @@ namespace host {
 
 void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClip", &Camera::nearClip)
-        .Field("farClip", &Camera::farClip)
+        .Field("orthographicSize", &Camera::orthographicSize, Range::Above(0, 1e4))
+        .Field("fieldOfView", &Camera::fieldOfView, Range::Above(0, 179))
+        .Field("nearClip", &Camera::nearClip, Range::Above(0, 1e6))
+        .Field("farClip", &Camera::farClip, Range::Above(0, 1e6))
         .Field("backgroundColor", &Camera::backgroundColor);
 }
 

@@ -22,6 +22,7 @@
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/WorldText.h"
 
 namespace host {
 
@@ -122,6 +123,7 @@ struct Renderer::Impl {
     std::vector<const SpriteRenderer*> sprites;
     std::vector<const ParticleEffect*> effects;
     std::vector<const TextLabel*> labels;
+    std::vector<const WorldText*> worldTexts;
     // Where the flat stream's parts end: sprites of a negative sortingOrder (scenery behind
     // everything, drawn before see-through meshes); then the other sprites and particles;
     // the debug lines after them.
@@ -210,6 +212,12 @@ struct Renderer::Impl {
     // The scenery sprites, blending only where they need to; leaves blending on.
     void DrawScenery(const View& view);
     void DrawText(glm::ivec4 rect, Stats& stats);
+    // Text placed in the world, over the world and under the screen's text.
+    void DrawWorldText(const View& view, glm::ivec4 rect, Stats& stats);
+    // Text quads: the laid-out `quads` at `origin`, widened by `stretch`, into textVertices;
+    // then one draw of them all.
+    void AppendGlyphs(glm::vec2 origin, float stretch, const glm::vec4& color);
+    void FlushText(glm::ivec4 rect);
 };
 
 Renderer::Renderer() : Renderer(Options{}) {}
@@ -328,6 +336,7 @@ void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
     sprites.clear();
     effects.clear();
     labels.clear();
+    worldTexts.clear();
     // Moving bodies are drawn between their last two physics steps, so motion is smooth
     // whatever the display's rate.
     step = scene.Time().physicsSteps;
@@ -370,6 +379,8 @@ void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
             effects.push_back(effect);
         } else if (auto* label = dynamic_cast<const TextLabel*>(c)) {
             labels.push_back(label);
+        } else if (auto* worldText = dynamic_cast<const WorldText*>(c)) {
+            worldTexts.push_back(worldText);
         }
     }
 }
@@ -502,15 +513,15 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
         ++stats.sprites;
     }
     for (const ParticleEffect* e : effects) {
+        const float edge = e->round ? kParticleEdge : 0.0f;
         for (const auto& p : e->Particles()) {
-            const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1;
-            glm::vec4 color = p.color;
-            color.a *= 1.0f - life;
-            const glm::vec3 rx = view.right * (p.size * 0.5f), uy = view.up * (p.size * 0.5f);
-            const FlatVertex a{p.position - rx - uy, color, {0, 0}, kParticleEdge};
-            const FlatVertex b{p.position + rx - uy, color, {1, 0}, kParticleEdge};
-            const FlatVertex c{p.position + rx + uy, color, {1, 1}, kParticleEdge};
-            const FlatVertex d{p.position - rx + uy, color, {0, 1}, kParticleEdge};
+            const glm::vec4 color = e->ColorOf(p);
+            const float half = e->SizeOf(p) * 0.5f;
+            const glm::vec3 rx = view.right * half, uy = view.up * half;
+            const FlatVertex a{p.position - rx - uy, color, {0, 0}, edge};
+            const FlatVertex b{p.position + rx - uy, color, {1, 0}, edge};
+            const FlatVertex c{p.position + rx + uy, color, {1, 1}, edge};
+            const FlatVertex d{p.position - rx + uy, color, {0, 1}, edge};
             flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
             ++stats.particles;
         }
@@ -577,36 +588,71 @@ void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
             }
             const glm::vec2 at{label->anchor.x * static_cast<float>(rect.z),
                                label->anchor.y * static_cast<float>(rect.w)};
-            auto emit = [&](glm::vec2 origin, const glm::vec4& color) {
-                for (const auto& q : quads) {
-                    const glm::vec4 p = q.rect + glm::vec4(origin, origin);
-                    const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, color};
-                    const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, color};
-                    const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, color};
-                    const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, color};
-                    textVertices.insert(textVertices.end(), {a, b, c, a, c, d});
-                }
-            };
             if (label->shadowColor.a > 0.0f) {
                 const float offset = std::max(1.0f, TextLabel::kShadowOffset * pixels);
-                emit(at + glm::vec2(offset, -offset), label->shadowColor);
+                AppendGlyphs(at + glm::vec2(offset, -offset), 1.0f, label->shadowColor);
             }
-            emit(at, label->color);
+            AppendGlyphs(at, 1.0f, label->color);
             stats.glyphs += static_cast<int>(quads.size());
         }
-        if (!textVertices.empty()) {
-            glUseProgram(text.Id());
-            glUniform2f(textU.pictureSize, static_cast<float>(rect.z), static_cast<float>(rect.w));
-            glUniform1i(textU.atlas, 0);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, atlas.Id());
-            glBindVertexArray(textStream.vao.Id());
-            glBindBuffer(GL_ARRAY_BUFFER, textStream.buffer.Id());
-            Refill(textStream.capacity, textVertices.data(),
-                   textVertices.size() * sizeof(TextVertex));
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices.size()));
-        }
+        FlushText(rect);
     }
+}
+
+void Renderer::Impl::AppendGlyphs(glm::vec2 origin, float stretch, const glm::vec4& color) {
+    for (const auto& q : quads) {
+        const glm::vec4 p = glm::vec4(q.rect.x * stretch, q.rect.y, q.rect.z * stretch, q.rect.w) +
+                            glm::vec4(origin, origin);
+        const TextVertex a{{p.x, p.y}, {q.uv.x, q.uv.w}, color};
+        const TextVertex b{{p.z, p.y}, {q.uv.z, q.uv.w}, color};
+        const TextVertex c{{p.z, p.w}, {q.uv.z, q.uv.y}, color};
+        const TextVertex d{{p.x, p.w}, {q.uv.x, q.uv.y}, color};
+        textVertices.insert(textVertices.end(), {a, b, c, a, c, d});
+    }
+}
+
+void Renderer::Impl::FlushText(glm::ivec4 rect) {
+    if (textVertices.empty()) {
+        return;
+    }
+    glUseProgram(text.Id());
+    glUniform2f(textU.pictureSize, static_cast<float>(rect.z), static_cast<float>(rect.w));
+    glUniform1i(textU.atlas, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas.Id());
+    glBindVertexArray(textStream.vao.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, textStream.buffer.Id());
+    Refill(textStream.capacity, textVertices.data(), textVertices.size() * sizeof(TextVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices.size()));
+}
+
+void Renderer::Impl::DrawWorldText(const View& view, glm::ivec4 rect, Stats& stats) {
+    if (!font || worldTexts.empty()) {
+        return;
+    }
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    textVertices.clear();
+    const glm::vec2 picture{static_cast<float>(rect.z), static_cast<float>(rect.w)};
+    for (const WorldText* t : worldTexts) {
+        const WorldText::Placement at = t->Place(view.viewProjection, view.right, view.up, picture);
+        if (!at.visible) {
+            continue;
+        }
+        quads.clear();
+        font->Layout(t->text, at.linePixels, quads);
+        // The colour's alpha fades the shadow with the text.
+        glm::vec4 shadow = t->shadowColor;
+        shadow.a *= std::clamp(t->color.a, 0.0f, 1.0f);
+        if (shadow.a > 0.0f) {
+            const float offset = std::max(1.0f, TextLabel::kShadowOffset * at.linePixels);
+            AppendGlyphs(at.center + glm::vec2(offset, -offset), at.stretch, shadow);
+        }
+        AppendGlyphs(at.center, at.stretch, t->color);
+        stats.glyphs += static_cast<int>(quads.size());
+    }
+    FlushText(rect);
 }
 
 void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
@@ -641,6 +687,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
         r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size());
+        r.DrawWorldText(view, rect, _stats);
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);

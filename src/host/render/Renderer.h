@@ -15,8 +15,9 @@ namespace host {
 //
 // A frame: the picture is letterboxed into the drawable at the design aspect (black bars,
 // never stretched) and cleared with the main camera's background; then lit MeshRenderers,
-// SpriteRenderers (alpha-blended, by sortingOrder), particle effects, debug lines and
-// TextLabels, in that order. Without a main camera only the text is drawn.
+// SpriteRenderers (alpha-blended, by sortingOrder), particle effects, debug lines, text placed
+// in the world (WorldText) and TextLabels, in that order. Without a main camera only the text is
+// drawn.
 class Renderer : public FramePass {
 public:
     struct Options {

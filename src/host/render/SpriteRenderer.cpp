@@ -8,7 +8,7 @@ namespace host {
 void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
     t.Field("sprite", &SpriteRenderer::sprite)
         .Field("color", &SpriteRenderer::color)
-        .Field("size", &SpriteRenderer::size)
+        .Field("size", &SpriteRenderer::size, Range::From(0, 1e4))
         .Field("sortingOrder", &SpriteRenderer::sortingOrder)
         .Field("round", &SpriteRenderer::round);
 }

@@ -1,5 +1,7 @@
 #include "host/replay/Recording.h"
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -12,28 +14,46 @@ int KindCode(TouchEvent::Kind kind) {
 }  // namespace
 
 RecordingWriter::RecordingWriter(const std::filesystem::path& file, const RecordingHeader& header)
-    : _out(file, std::ios::trunc) {
+    : _file(file), _out(file, std::ios::trunc) {
     if (!_out) {
-        throw std::runtime_error("cannot write the recording " + file.string());
+        throw std::runtime_error("cannot write the recording " + file.string() + " (" +
+                                 std::strerror(errno) + ")");
     }
     nlohmann::json h{{"heapfall_recording", 1},
                      {"seed", header.seed},
                      {"level", header.level},
-                     {"screen", {header.screen.x, header.screen.y}}};
-    _out << h.dump() << '\n';
-    _out.flush();
+                     {"screen", {header.screen.x, header.screen.y}},
+                     {"data", header.data}};
+    if (!Write(h.dump())) {
+        throw std::runtime_error(_error);
+    }
 }
 
 void RecordingWriter::Frame(float frameTime, const std::vector<TouchEvent>& touches) {
+    if (!_error.empty()) {
+        return;
+    }
     nlohmann::json t = nlohmann::json::array();
     for (const auto& e : touches) {
         t.push_back({KindCode(e.kind), e.finger, e.position.x, e.position.y});
     }
     // Floats go out with enough digits to come back bit for bit.
     nlohmann::json f{{"dt", frameTime}, {"t", t}};
-    _out << f.dump() << '\n';
-    // Every frame reaches the file, so a run that crashes still replays up to its last frame.
+    Write(f.dump());
+}
+
+bool RecordingWriter::Write(const std::string& line) {
+    // Every line reaches the file at once, so a run that crashes still replays up to its last
+    // frame, and a full disk is found at the frame it struck.
+    errno = 0;
+    _out << line << '\n';
     _out.flush();
+    if (!_out) {
+        _error = "cannot write the recording " + _file.string() + " (" +
+                 (errno != 0 ? std::strerror(errno) : "write failed") + ")";
+        return false;
+    }
+    return true;
 }
 
 Recording Recording::Load(const std::filesystem::path& file) {
@@ -65,6 +85,10 @@ Recording Recording::Load(const std::filesystem::path& file) {
                 rec.header.level = j.at("level").get<int32_t>();
                 rec.header.screen = {j.at("screen").at(0).get<int>(),
                                      j.at("screen").at(1).get<int>()};
+                if (!j.contains("data")) {
+                    fail("expected the digest of the scene data it was made with (\"data\")");
+                }
+                rec.header.data = j.at("data").get<std::string>();
                 if (rec.header.screen.x <= 0 || rec.header.screen.y <= 0) {
                     fail("expected a positive screen size");
                 }

@@ -20,6 +20,7 @@ struct RecordingHeader {
     uint64_t seed = 1;
     int32_t level = 0;  // 0: the normal opening
     glm::ivec2 screen{1080, 2340};
+    std::string data;  // DataDigest of the scene data it was made with
 };
 
 struct RecordedFrame {
@@ -29,12 +30,21 @@ struct RecordedFrame {
 
 class RecordingWriter {
 public:
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws std::runtime_error with a one-line reason when the file or its header cannot be
+    // written.
     RecordingWriter(const std::filesystem::path& file, const RecordingHeader& header);
+    // Writes and flushes one frame. A failed write is kept in Error() rather than thrown, as
+    // this runs inside the frame; nothing more is written after one.
     void Frame(float frameTime, const std::vector<TouchEvent>& touches);
+    // Empty while every write has reached the file; else one line naming it and why.
+    const std::string& Error() const { return _error; }
 
 private:
+    bool Write(const std::string& line);
+
+    std::filesystem::path _file;
     std::ofstream _out;
+    std::string _error;
 };
 
 class Recording {

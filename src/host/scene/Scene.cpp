@@ -7,6 +7,7 @@
 #include "host/physics/PhysicsWorld.h"
 #include "host/render/Camera.h"
 #include "host/scene/ComponentType.h"
+#include "host/tween/Tweens.h"
 
 namespace host {
 
@@ -18,7 +19,11 @@ const char* Describe(const Component& c) {
 }
 }  // namespace
 
-Scene::Scene() : _physics(std::make_unique<PhysicsWorld>(*this)) {}
+Scene::Scene()
+    : _tweens(std::make_unique<host::Tweens>(_time)),
+      _physics(std::make_unique<PhysicsWorld>(*this)) {
+    AddFramePass(_tweens.get());
+}
 
 Scene::~Scene() {
     DestroyAll();

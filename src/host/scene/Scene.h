@@ -21,6 +21,7 @@ namespace host {
 
 class Camera;
 class PhysicsWorld;
+class Tweens;
 
 // The fixed-step part of the frame: physics plugs in here (simulate one step, then dispatch
 // its contact and trigger reports).
@@ -100,6 +101,8 @@ public:
     host::Input& Input() { return _input; }
     host::Random& Random() { return _random; }                  // gameplay
     host::Random& ParticleRandom() { return _particleRandom; }  // looks only
+    // Value animation; runs as the first frame pass.
+    host::Tweens& Tweens() { return *_tweens; }
     glm::ivec2 ScreenSize() const { return _screen; }
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
     Camera* MainCamera() const;
@@ -169,6 +172,7 @@ private:
     std::function<void()> _endOfFrameHook;
     SceneSource _sceneSource;
     int _pendingLoad = -1;
+    std::unique_ptr<host::Tweens> _tweens;
     std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };
 

@@ -25,6 +25,15 @@ bool SceneObject::ActiveInHierarchy() const {
     return true;
 }
 
+bool SceneObject::IsBeingDestroyed() const {
+    for (const SceneObject* o = this; o; o = o->_parent) {
+        if (o->_destroyPending) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void SceneObject::SetActive(bool active) {
     if (active == _active) {
         return;
@@ -205,7 +214,8 @@ glm::vec3 SceneObject::TransformDirection(const glm::vec3& local) const {
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component->_type) {
-        component->_type = TypeRegistry::Global().Find(typeid(*component));
+        const Component& dynamic = *component;  // typeid of a plain reference has no side effects
+        component->_type = TypeRegistry::Global().Find(typeid(dynamic));
     }
     if (!component->_type) {
         throw std::invalid_argument("component type without a registry entry");

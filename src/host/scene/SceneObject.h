@@ -43,6 +43,8 @@ public:
     bool IsAlive() const { return _life->alive; }
     // Destroy was called on it this frame; it goes at the end of the frame.
     bool IsDestroyPending() const { return _destroyPending; }
+    // It or an ancestor goes at the end of this frame.
+    bool IsBeingDestroyed() const;
     const LifeToken& LifeTokenOf() const { return _life; }
 
     // Hierarchy. Children keep their order; reparenting keeps the world pose by default.

@@ -1,12 +1,18 @@
 #include "host/store/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <bit>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,172 +23,197 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kInMemoryPath = ":memory:";
+using sqlite::ErrorText;
+using sqlite::Failure;
+using sqlite::OpenResult;
 
 // Stored in kv.kind. Floats are stored as their bit pattern in an INTEGER: SQLite turns a NaN
 // REAL into NULL and may lose the sign of -0.0, and the store promises values back unchanged.
 constexpr int kKindInt = 0;
 constexpr int kKindFloat = 1;
 
-// Long enough to wait out another instance's commit at open or exit, never paid during a frame.
-constexpr int kBusyTimeoutAtOpenAndCloseMs = 2000;
+const std::vector<sqlite::TableShape> kTables = {
+    {"kv", {{"key", true}, {"kind", false}, {"value", false}}}};
 
-bool IsDamageCode(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+// How often a wait for another process's lock looks again.
+constexpr std::chrono::milliseconds kBusyStep{20};
+
+bool Writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
 }
 
-std::string ErrorText(sqlite3* db, int rc) {
-    return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-}
+// The lock on "<path>.lock" that lets one copy of the game write the store.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& path) {
+        const std::string lockPath = path + ".lock";
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // made by another user
+        }
+        if (fd < 0) {
+            return;  // no lock file can be made: the folder is not writable, found next
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            _heldElsewhere = errno == EWOULDBLOCK;
+            ::close(fd);
+            return;
+        }
+        _fd = fd;
+    }
+    ~StoreLock() {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
 
-// Moves `from` to `to` if it exists. Returns false only when it exists and could not be moved.
-bool MoveIfPresent(const fs::path& from, const fs::path& to, std::string* error) {
+    bool Held() const { return _fd >= 0; }
+    bool HeldElsewhere() const { return _heldElsewhere; }
+    int Release() { return std::exchange(_fd, -1); }
+
+private:
+    int _fd = -1;
+    bool _heldElsewhere = false;
+};
+
+// Why this process may not write the store at `path` (empty when it may), after mending the
+// side files a read-only run left behind read-only, which would stop every later save.
+std::string WhyNotWritable(const std::string& path, const StoreLock& lock) {
+    if (lock.HeldElsewhere()) {
+        return "is in use by another copy of the game";
+    }
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(from, ec))) {
-        return true;
+    const fs::path parent = fs::path(path).parent_path();
+    if (fs::exists(path, ec) && !Writable(path)) {
+        return "is read-only";
     }
-    fs::rename(from, to, ec);
-    if (ec) {
-        *error = "cannot rename " + from.string() + ": " + ec.message();
-        return false;
+    if (!Writable(parent.empty() ? "." : parent.string())) {
+        return "is in a folder that cannot be written to";
     }
-    return true;
-}
-
-// Moves the database and its WAL side files aside; the side files must go too, or SQLite would
-// replay an old log into the fresh database. Returns the new path, or empty on failure.
-std::string SetAside(const std::string& path, std::string* error) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::string stem =
-        path + ".damaged-" +
-        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count());
-    std::string target = stem;
-    std::error_code ec;
-    for (int n = 2; fs::exists(fs::symlink_status(target, ec)) || fs::exists(target + "-wal", ec);
-         ++n) {
-        target = stem + "-" + std::to_string(n);
+    // The index is rebuilt from the log, and while this copy holds the lock no other copy has
+    // it open.
+    const std::string index = path + "-shm";
+    if (lock.Held() && fs::exists(index, ec) && !Writable(index)) {
+        fs::remove(index, ec);
     }
-    if (!MoveIfPresent(path, target, error)) {
-        return {};
+    const std::string log = path + "-wal";
+    if (fs::exists(log, ec) && !Writable(log)) {
+        fs::permissions(log, fs::perms::owner_write, fs::perm_options::add, ec);
+        if (!Writable(log)) {
+            return "has a log " + log + " that cannot be written";
+        }
     }
-    // Losing a side file only loses data that was already unreadable.
-    std::string ignored;
-    MoveIfPresent(path + "-wal", target + "-wal", &ignored);
-    MoveIfPresent(path + "-shm", target + "-shm", &ignored);
-    return target;
+    return {};
 }
 
 }  // namespace
 
-void SqliteStore::DbCloser::operator()(sqlite3* db) const {
-    sqlite3_close_v2(db);
+SqliteStore::SqliteStore(PassKey, std::string path, Options options)
+    : path_(std::move(path)), options_(std::move(options)) {
+    if (!options_.sleep) {
+        options_.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+    }
 }
-
-void SqliteStore::StmtFinalizer::operator()(sqlite3_stmt* stmt) const {
-    sqlite3_finalize(stmt);
-}
-
-SqliteStore::SqliteStore(PassKey, std::string path) : path_(std::move(path)) {}
 
 SqliteStore::~SqliteStore() {
-    if (db_ != nullptr && !dirty_.empty()) {
-        sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
-        Commit();
+    if (!dirty_.empty()) {
+        std::string error;
+        if (db_ != nullptr && !ReadOnly()) {
+            SetPatience(options_.patienceAtClose);
+            if (TryCommit(&error)) {
+                dirty_.clear();
+            } else if (!sqlite3_get_autocommit(db_.get())) {
+                sqlite3_step(rollback_.get());
+                sqlite3_reset(rollback_.get());
+            }
+        }
+        if (!dirty_.empty()) {
+            std::ostringstream why;
+            if (ReadOnly()) {
+                why << ", which " << readOnlyReason_;
+            } else {
+                why << " after waiting " << options_.patienceAtClose.count() / 1000.0 << " s ("
+                    << error << ")";
+            }
+            WarnLog("heapfall: not saved to " + path_ + why.str() + ": " + DirtyValues());
+        }
+    }
+    // The file is closed before its lock is let go, so the next copy finds it closed.
+    upsert_.reset();
+    rollback_.reset();
+    commit_.reset();
+    begin_.reset();
+    db_.reset();
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
     }
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
-    std::string localWarning;
-    std::string& out = warning != nullptr ? *warning : localWarning;
-    out.clear();
+    return Open(path, warning, Options{});
+}
 
-    const bool inMemory = path == kInMemoryPath;
-    if (!inMemory) {
-        const fs::path parent = fs::path(path).parent_path();
+std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
+                                               Options options) {
+    std::string readOnly;
+    std::optional<StoreLock> lock;
+    if (path != sqlite::kInMemoryPath) {
         std::error_code ec;
-        if (!parent.empty()) {
-            // A failure here shows up as the open failing, with SQLite's reason.
-            fs::create_directories(parent, ec);
+        if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
+            fs::create_directories(parent, ec);  // for the lock file; a failure shows later
         }
+        // Taken before the file is opened, so no other copy reads it while it is set aside.
+        lock.emplace(path);
+        readOnly = WhyNotWritable(path, *lock);
     }
-
-    auto cannotOpen = [&](const std::string& reason) {
-        out = "heapfall: cannot open store file " + path + " (" + reason +
-              "); progress will not be saved";
-        return nullptr;
-    };
-
-    std::string error;
-    auto store = std::make_unique<SqliteStore>(PassKey{}, path);
-    const OpenResult result = store->Init(&error);
-    if (result == OpenResult::kOk) {
+    if (!readOnly.empty()) {
+        std::string localWarning;
+        std::string& out = warning != nullptr ? *warning : localWarning;
+        std::error_code ec;
+        auto store = std::make_unique<SqliteStore>(PassKey{}, path, std::move(options));
+        store->readOnlyReason_ = readOnly;
+        std::string error = "it " + readOnly;
+        // Damage is left where it is: this copy may not write, so it may not move it either.
+        if (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk) {
+            out = "heapfall: cannot open store file " + path + " (" + error +
+                  "); progress will not be saved";
+            return nullptr;
+        }
+        out = "heapfall: store file " + path + " " + readOnly +
+              "; progress is read from it but will not be saved";
         return store;
     }
-    if (result == OpenResult::kFailed || inMemory) {
-        return cannotOpen(error);
+    std::unique_ptr<SqliteStore> store;
+    const bool opened = sqlite::OpenSettingAside(
+        path, {"store file", "progress will not be saved"},
+        [&](std::string* error) {
+            store = std::make_unique<SqliteStore>(PassKey{}, path, options);
+            return store->Init(error);
+        },
+        [&] { store.reset(); }, warning);
+    if (!opened) {
+        return nullptr;
     }
-
-    store.reset();  // Closes the file before it is renamed.
-    const std::string aside = SetAside(path, &error);
-    if (aside.empty()) {
-        return cannotOpen(error);
-    }
-    store = std::make_unique<SqliteStore>(PassKey{}, path);
-    if (store->Init(&error) != OpenResult::kOk) {
-        return cannotOpen(error);
-    }
-    out = "heapfall: store file " + path + " was unreadable; kept it as " + aside +
-          " and started fresh";
+    store->lockFd_ = lock ? lock->Release() : -1;
     return store;
 }
 
 bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-    stmt->reset(raw);
-    if (rc != SQLITE_OK) {
-        *error = ErrorText(db_.get(), rc);
-        return false;
-    }
-    return true;
+    return sqlite::Prepare(db_.get(), sql, stmt, error);
 }
 
-SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    db_.reset(raw);  // Even a failed open returns a handle that must be closed.
-    if (rc != SQLITE_OK) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+OpenResult SqliteStore::Init(std::string* error) {
+    if (const OpenResult opened = sqlite::OpenChecked(path_, kTables, &db_, error);
+        opened != OpenResult::kOk) {
+        return opened;
     }
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutAtOpenAndCloseMs);
-
-    // Checked before anything writes, so a file that is not ours is set aside untouched. Closing
-    // would otherwise delete a log SQLite could not use, and it may hold what can be recovered.
-    int persistLog = 1;
-    sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
-    if (const OpenResult checked = CheckExisting(error); checked != OpenResult::kOk) {
-        return checked;
-    }
-    persistLog = 0;
-    sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persistLog);
-
-    // Each runs to completion; the pragmas return a row that is not needed.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                             "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, "
                             "kind INTEGER NOT NULL, value INTEGER NOT NULL)"}) {
-        StmtPtr stmt;
-        if (!Prepare(sql, &stmt, error)) {
-            return OpenResult::kFailed;
-        }
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            *error = ErrorText(db_.get(), rc);
-            return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+        if (const OpenResult ran = sqlite::Run(db_.get(), sql, error); ran != OpenResult::kOk) {
+            return ran;
         }
     }
 
@@ -196,95 +227,23 @@ SqliteStore::OpenResult SqliteStore::Init(std::string* error) {
         return loaded;
     }
     // A frame's commit must not stall on another process's lock; it retries next frame.
-    sqlite3_busy_timeout(db_.get(), 0);
+    SetPatience(std::chrono::milliseconds(0));
     return OpenResult::kOk;
 }
 
-SqliteStore::OpenResult SqliteStore::CheckExisting(std::string* error) {
-    auto failed = [&](int rc) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
-    };
-    auto prepare = [&](const char* sql, StmtPtr* stmt) {
-        sqlite3_stmt* raw = nullptr;
-        const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-        stmt->reset(raw);
-        return rc;
-    };
-
-    StmtPtr check;
-    int rc = prepare("PRAGMA quick_check", &check);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
+OpenResult SqliteStore::InitReadOnly(std::string* error) {
+    if (const OpenResult opened = sqlite::OpenReadOnlyChecked(path_, kTables, &db_, error);
+        opened != OpenResult::kOk) {
+        return opened;
     }
-    int rows = 0;
-    bool ok = false;
-    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-        ok = rows++ == 0 && text != nullptr && std::string_view(text) == "ok";
+    if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
+        return loaded;
     }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!ok) {
-        *error = "integrity check failed";
-        return OpenResult::kDamaged;
-    }
-
-    // Ours holds the kv table and nothing else; a fresh or empty file holds nothing.
-    StmtPtr objects;
-    rc =
-        prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                &objects);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
-    }
-    bool hasKv = false;
-    while ((rc = sqlite3_step(objects.get())) == SQLITE_ROW) {
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
-        if (type == nullptr || name == nullptr || std::string_view(type) != "table" ||
-            std::string_view(name) != "kv") {
-            *error = "unexpected schema";
-            return OpenResult::kDamaged;
-        }
-        hasKv = true;
-    }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!hasKv) {
-        return OpenResult::kOk;
-    }
-
-    StmtPtr columns;
-    rc = prepare("PRAGMA table_info(kv)", &columns);
-    if (rc != SQLITE_OK) {
-        return failed(rc);
-    }
-    // Column names in order, and which one is the primary key.
-    const std::vector<std::pair<std::string_view, int>> expected = {
-        {"key", 1}, {"kind", 0}, {"value", 0}};
-    size_t index = 0;
-    bool shapeOk = true;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
-        const int pk = sqlite3_column_int(columns.get(), 5);
-        shapeOk = shapeOk && index < expected.size() && name != nullptr &&
-                  std::string_view(name) == expected[index].first && pk == expected[index].second;
-        ++index;
-    }
-    if (rc != SQLITE_DONE) {
-        return failed(rc);
-    }
-    if (!shapeOk || index != expected.size()) {
-        *error = "unexpected schema";
-        return OpenResult::kDamaged;
-    }
+    db_.reset();  // everything is in memory now, and nothing is ever written
     return OpenResult::kOk;
 }
 
-SqliteStore::OpenResult SqliteStore::Load(std::string* error) {
+OpenResult SqliteStore::Load(std::string* error) {
     StmtPtr select;
     if (!Prepare("SELECT key, kind, value FROM kv", &select, error)) {
         return OpenResult::kFailed;
@@ -311,8 +270,7 @@ SqliteStore::OpenResult SqliteStore::Load(std::string* error) {
         }
     }
     if (rc != SQLITE_DONE) {
-        *error = ErrorText(db_.get(), rc);
-        return IsDamageCode(rc) ? OpenResult::kDamaged : OpenResult::kFailed;
+        return Failure(db_.get(), rc, error);
     }
     return OpenResult::kOk;
 }
@@ -344,7 +302,7 @@ void SqliteStore::Write(std::string_view key, MemoryStore::Value value) {
 }
 
 void SqliteStore::Commit() {
-    if (dirty_.empty() || db_ == nullptr) {
+    if (dirty_.empty() || db_ == nullptr || ReadOnly()) {
         return;
     }
     std::string error;
@@ -400,17 +358,48 @@ bool SqliteStore::TryCommit(std::string* error) {
     return run(commit_.get());
 }
 
-std::string DefaultStorePath() {
+void SqliteStore::SetPatience(std::chrono::milliseconds patience) {
+    patience_ = patience;
+    sqlite3_busy_handler(db_.get(), patience.count() > 0 ? WaitWhileBusy : nullptr, this);
+}
+
+int SqliteStore::WaitWhileBusy(void* self, int attempts) {
+    auto& store = *static_cast<SqliteStore*>(self);
+    if (kBusyStep * attempts >= store.patience_) {
+        return 0;
+    }
+    store.options_.sleep(kBusyStep);
+    return 1;
+}
+
+std::string SqliteStore::DirtyValues() const {
+    std::ostringstream out;
+    const char* separator = "";
+    for (const std::string& key : dirty_) {
+        out << separator << key << " = ";
+        if (const MemoryStore::Value* value = cache_.Find(key)) {
+            std::visit([&out](auto v) { out << v; }, *value);
+        }
+        separator = ", ";
+    }
+    return out.str();
+}
+
+std::string UserDataFile(std::string_view fileName) {
     // Relative XDG_DATA_HOME values are invalid and ignored, as the XDG base directory rules ask.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg != nullptr && fs::path(xdg).is_absolute()) {
-        return (fs::path(xdg) / "heapfall" / "progress.db").string();
+        return (fs::path(xdg) / "heapfall" / fileName).string();
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0') {
-        return (fs::path(home) / ".local" / "share" / "heapfall" / "progress.db").string();
+        return (fs::path(home) / ".local" / "share" / "heapfall" / fileName).string();
     }
-    return (fs::path("heapfall") / "progress.db").string();
+    return (fs::path("heapfall") / fileName).string();
+}
+
+std::string DefaultStorePath() {
+    return UserDataFile("progress.db");
 }
 
 }  // namespace host

@@ -1,36 +1,51 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "host/store/MemoryStore.h"
+#include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace host {
 
 // A store kept in an SQLite file. Everything is read into memory at open, so reads never touch
 // the disk; writes only mark keys dirty, and Commit() writes the dirty keys in one transaction.
+//
+// One copy of the game writes a store file at a time: the first to open it holds an exclusive
+// lock on "<path>.lock" until it closes. Another copy, like a store whose file or folder cannot
+// be written, reads the progress but never writes it, so no copy overwrites what another saved.
 class SqliteStore final : public Store {
     struct PassKey {
         explicit PassKey() = default;
     };
 
 public:
+    struct Options {
+        // How long closing waits for another process's write lock before giving up.
+        std::chrono::milliseconds patienceAtClose{5000};
+        // How the store waits while the file is locked (tests pass one that takes no time).
+        std::function<void(std::chrono::milliseconds)> sleep;
+    };
+
     // Opens or creates the store at `path` (":memory:" for a throwaway in-memory database),
     // creating its parent directory if missing. A file that is not a database of ours is moved
     // aside to "<path>.damaged-<unix time>" and a fresh one started in its place. Sets
-    // `*warning` (if given) to one line for the player when that happens, or when the store
-    // cannot be opened at all; it is cleared otherwise. Returns null when the store cannot be
-    // opened; the caller then plays on with the in-memory store.
+    // `*warning` (if given) to one line for the player when that happens, when the store can be
+    // read but not written, or when it cannot be opened at all; it is cleared otherwise.
+    // Returns null when the store cannot be opened; the caller then plays on with the in-memory
+    // store.
+    static std::unique_ptr<SqliteStore> Open(const std::string& path, std::string* warning,
+                                             Options options);
     static std::unique_ptr<SqliteStore> Open(const std::string& path, std::string* warning);
 
-    explicit SqliteStore(PassKey, std::string path);
-    // Commits pending writes.
+    explicit SqliteStore(PassKey, std::string path, Options options);
+    // Commits pending writes, waiting up to Options::patienceAtClose for a lock another process
+    // holds; what still cannot be written is named in one line on stderr.
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -45,27 +60,29 @@ public:
     void Commit() override;
 
     const std::string& path() const { return path_; }
+    // Read at open but never written: another copy of the game writes it, or it cannot be.
+    bool ReadOnly() const { return !readOnlyReason_.empty(); }
 
 private:
-    struct DbCloser {
-        void operator()(sqlite3* db) const;
-    };
-    struct StmtFinalizer {
-        void operator()(sqlite3_stmt* stmt) const;
-    };
-    using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-    using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-    enum class OpenResult { kOk, kDamaged, kFailed };
+    using DbPtr = sqlite::DbPtr;
+    using StmtPtr = sqlite::StmtPtr;
+    using OpenResult = sqlite::OpenResult;
 
     OpenResult Init(std::string* error);
-    OpenResult CheckExisting(std::string* error);
+    OpenResult InitReadOnly(std::string* error);
     OpenResult Load(std::string* error);
     bool Prepare(const char* sql, StmtPtr* stmt, std::string* error);
     bool TryCommit(std::string* error);
     void Write(std::string_view key, MemoryStore::Value value);
+    void SetPatience(std::chrono::milliseconds patience);
+    static int WaitWhileBusy(void* self, int attempts);
+    std::string DirtyValues() const;
 
     std::string path_;
+    Options options_;
+    std::chrono::milliseconds patience_{0};
+    int lockFd_ = -1;  // holds the lock file's lock while open; closed by the destructor
+    std::string readOnlyReason_;
     // Declared before the statements so they are finalised before the database closes.
     DbPtr db_;
     StmtPtr begin_;
@@ -77,8 +94,11 @@ private:
     bool reportedCommitFailure_ = false;
 };
 
-// Where the player's progress lives: $XDG_DATA_HOME/heapfall/progress.db, else
-// $HOME/.local/share/heapfall/progress.db, else heapfall/progress.db under the working directory.
+// A file in the user's data folder: $XDG_DATA_HOME/heapfall/<name>, else
+// $HOME/.local/share/heapfall/<name>, else heapfall/<name> under the working directory.
+std::string UserDataFile(std::string_view fileName);
+
+// Where the player's progress lives: UserDataFile("progress.db").
 std::string DefaultStorePath();
 
 }  // namespace host

@@ -1,30 +1,20 @@
 #include "host/store/Store.h"
 
-#include <atomic>
-
+#include "host/CurrentService.h"
 #include "host/store/MemoryStore.h"
 
 namespace host {
 
 namespace {
-
-std::atomic<Store*> g_current{nullptr};
-
-// Function-local so it exists before any static initialiser asks for it.
-Store& Fallback() {
-    static MemoryStore fallback;
-    return fallback;
-}
-
+using CurrentStore = CurrentService<Store, MemoryStore>;
 }  // namespace
 
 Store& Store::Current() {
-    Store* store = g_current.load(std::memory_order_acquire);
-    return store != nullptr ? *store : Fallback();
+    return CurrentStore::Get();
 }
 
 void Store::SetCurrent(Store* store) {
-    g_current.store(store, std::memory_order_release);
+    CurrentStore::Set(store);
 }
 
 }  // namespace host

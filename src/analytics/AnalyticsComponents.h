@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// Registers this folder's component types under their scene-data names.
+void RegisterAnalyticsComponents();
+
+}  // namespace game

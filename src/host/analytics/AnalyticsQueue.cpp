@@ -1,0 +1,267 @@
+#include "host/analytics/AnalyticsQueue.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "host/analytics/OtlpLogs.h"
+
+namespace host {
+
+namespace {
+
+using sqlite::OpenResult;
+
+constexpr const char* kCreateMeta =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY NOT NULL, value NOT NULL)";
+constexpr const char* kCreateRecords =
+    "CREATE TABLE IF NOT EXISTS records(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, "
+    "time INTEGER NOT NULL, session TEXT NOT NULL, version TEXT NOT NULL, dropped INTEGER NOT "
+    "NULL, event TEXT NOT NULL, arguments TEXT NOT NULL)";
+
+const std::vector<sqlite::TableShape>& Tables() {
+    static const std::vector<sqlite::TableShape> tables = {
+        {"meta", {{"key", true}, {"value", false}}},
+        {"records",
+         {{"seq", true},
+          {"id", false},
+          {"time", false},
+          {"session", false},
+          {"version", false},
+          {"dropped", false},
+          {"event", false},
+          {"arguments", false}}},
+    };
+    return tables;
+}
+
+std::string Text(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    const int length = sqlite3_column_bytes(stmt, column);
+    return text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+bool IsBusy(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+}  // namespace
+
+AnalyticsQueue::AnalyticsQueue(PassKey, std::string path, size_t capacity)
+    : _path(std::move(path)), _capacity(std::max<size_t>(capacity, 1)) {}
+
+std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const std::string& path, size_t capacity,
+                                                     std::string* warning) {
+    std::unique_ptr<AnalyticsQueue> queue;
+    const bool opened = sqlite::OpenSettingAside(
+        path, {"analytics queue", "analytics will be kept in memory only"},
+        [&](std::string* error) {
+            queue = std::make_unique<AnalyticsQueue>(PassKey{}, path, capacity);
+            return queue->Init(error);
+        },
+        [&] { queue.reset(); }, warning);
+    if (!opened) {
+        queue.reset();
+    }
+    return queue;
+}
+
+OpenResult AnalyticsQueue::Init(std::string* error) {
+    if (const OpenResult opened = sqlite::OpenChecked(_path, Tables(), &_db, error);
+        opened != OpenResult::kOk) {
+        return opened;
+    }
+    for (const char* sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", kCreateMeta, kCreateRecords}) {
+        if (const OpenResult ran = sqlite::Run(_db.get(), sql, error); ran != OpenResult::kOk) {
+            return ran;
+        }
+    }
+    sqlite3* db = _db.get();
+    const bool prepared =
+        sqlite::Prepare(db, "BEGIN IMMEDIATE", &_begin, error) &&
+        sqlite::Prepare(db, "COMMIT", &_commit, error) &&
+        sqlite::Prepare(db, "ROLLBACK", &_rollback, error) &&
+        sqlite::Prepare(db,
+                        "INSERT INTO records(id, time, session, version, dropped, event, "
+                        "arguments) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                        &_insert, error) &&
+        sqlite::Prepare(db,
+                        "DELETE FROM records WHERE seq IN "
+                        "(SELECT seq FROM records ORDER BY seq LIMIT ?1)",
+                        &_dropOldest, error) &&
+        sqlite::Prepare(db, "UPDATE meta SET value = value + ?1 WHERE key = 'dropped'",
+                        &_setDropped, error) &&
+        sqlite::Prepare(db,
+                        "SELECT seq, id, time, session, version, dropped, event, arguments "
+                        "FROM records ORDER BY seq LIMIT ?1",
+                        &_select, error) &&
+        sqlite::Prepare(db, "DELETE FROM records WHERE seq = ?1", &_delete, error);
+    if (!prepared) {
+        return OpenResult::kFailed;
+    }
+    return LoadMeta(error);
+}
+
+OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
+    sqlite3* db = _db.get();
+    // Made once per file; OR IGNORE keeps the one another process may have written first.
+    sqlite::StmtPtr makeId;
+    if (!sqlite::Prepare(db,
+                         "INSERT OR IGNORE INTO meta(key, value) VALUES('install_id', ?1), "
+                         "('dropped', 0)",
+                         &makeId, error)) {
+        return OpenResult::kFailed;
+    }
+    BindText(makeId.get(), 1, RandomId());
+    int rc = sqlite3_step(makeId.get());
+    if (rc != SQLITE_DONE) {
+        return sqlite::Failure(db, rc, error);
+    }
+
+    sqlite::StmtPtr read;
+    if (!sqlite::Prepare(db,
+                         "SELECT (SELECT value FROM meta WHERE key = 'install_id'), "
+                         "(SELECT value FROM meta WHERE key = 'dropped'), "
+                         "(SELECT count(*) FROM records)",
+                         &read, error)) {
+        return OpenResult::kFailed;
+    }
+    rc = sqlite3_step(read.get());
+    if (rc != SQLITE_ROW) {
+        return sqlite::Failure(db, rc, error);
+    }
+    _installId = Text(read.get(), 0);
+    _dropped = sqlite3_column_int64(read.get(), 1);
+    _count = static_cast<size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(read.get(), 2), 0));
+    if (_installId.empty()) {
+        *error = "unexpected install id";
+        return OpenResult::kDamaged;
+    }
+    return OpenResult::kOk;
+}
+
+void AnalyticsQueue::SetBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(_db.get(), milliseconds);
+}
+
+// Runs a statement that returns no rows and resets it; false with `*rc` set on failure.
+bool AnalyticsQueue::RunStatement(sqlite::StmtPtr& stmt, int* rc) {
+    *rc = sqlite3_step(stmt.get());
+    sqlite3_reset(stmt.get());
+    return *rc == SQLITE_DONE;
+}
+
+AnalyticsQueue::PushResult AnalyticsQueue::Finish(int rc) {
+    if (!sqlite3_get_autocommit(_db.get())) {
+        int ignored = 0;
+        RunStatement(_rollback, &ignored);
+    }
+    return IsBusy(rc) ? PushResult::kBusy : PushResult::kFailed;
+}
+
+AnalyticsQueue::PushResult AnalyticsQueue::Push(AnalyticsRecord& record, int64_t droppedElsewhere) {
+    const size_t over = _count + 1 > _capacity ? _count + 1 - _capacity : 0;
+    const int64_t newlyDropped =
+        static_cast<int64_t>(over) + std::max<int64_t>(droppedElsewhere, 0);
+    const bool dropping = newlyDropped > 0;
+    int rc = SQLITE_OK;
+    size_t removed = 0;
+
+    if (dropping) {
+        if (!RunStatement(_begin, &rc)) {
+            return Finish(rc);
+        }
+        if (over > 0) {
+            sqlite3_bind_int64(_dropOldest.get(), 1, static_cast<sqlite3_int64>(over));
+            if (!RunStatement(_dropOldest, &rc)) {
+                return Finish(rc);
+            }
+            removed = static_cast<size_t>(sqlite3_changes(_db.get()));
+        }
+        sqlite3_bind_int64(_setDropped.get(), 1, newlyDropped);
+        if (!RunStatement(_setDropped, &rc)) {
+            return Finish(rc);
+        }
+    }
+
+    record.droppedRecords = _dropped + newlyDropped;
+    sqlite3_stmt* insert = _insert.get();
+    BindText(insert, 1, record.id);
+    sqlite3_bind_int64(insert, 2, record.timeUnixNano);
+    BindText(insert, 3, record.sessionId);
+    BindText(insert, 4, record.version);
+    sqlite3_bind_int64(insert, 5, record.droppedRecords);
+    BindText(insert, 6, record.event.name);
+    BindText(insert, 7, otlp::EncodeArguments(record.event.arguments));
+    const bool inserted = RunStatement(_insert, &rc);
+    sqlite3_clear_bindings(insert);
+    if (!inserted || (dropping && !RunStatement(_commit, &rc))) {
+        return Finish(rc);
+    }
+    record.seq = sqlite3_last_insert_rowid(_db.get());
+    _dropped = record.droppedRecords;
+    _count = _count + 1 - std::min(removed, _count);
+    return PushResult::kQueued;
+}
+
+std::vector<AnalyticsRecord> AnalyticsQueue::Oldest(size_t limit,
+                                                    const std::vector<int64_t>& skip) {
+    std::vector<AnalyticsRecord> records;
+    sqlite3_stmt* select = _select.get();
+    sqlite3_bind_int64(select, 1, static_cast<sqlite3_int64>(limit + skip.size()));
+    while (records.size() < limit && sqlite3_step(select) == SQLITE_ROW) {
+        const int64_t seq = sqlite3_column_int64(select, 0);
+        if (std::find(skip.begin(), skip.end(), seq) != skip.end()) {
+            continue;
+        }
+        AnalyticsRecord record;
+        record.seq = seq;
+        record.id = Text(select, 1);
+        record.timeUnixNano = sqlite3_column_int64(select, 2);
+        record.sessionId = Text(select, 3);
+        record.version = Text(select, 4);
+        record.droppedRecords = sqlite3_column_int64(select, 5);
+        record.event.name = Text(select, 6);
+        // Arguments that do not read back are sent without them rather than held for ever.
+        record.event.arguments =
+            otlp::DecodeArguments(Text(select, 7)).value_or(std::vector<AnalyticsArgument>{});
+        records.push_back(std::move(record));
+    }
+    sqlite3_reset(select);
+    return records;
+}
+
+bool AnalyticsQueue::Remove(const std::vector<int64_t>& seqs) {
+    if (seqs.empty()) {
+        return true;
+    }
+    int rc = SQLITE_OK;
+    if (!RunStatement(_begin, &rc)) {
+        Finish(rc);
+        return false;
+    }
+    size_t removed = 0;
+    for (const int64_t seq : seqs) {
+        sqlite3_bind_int64(_delete.get(), 1, seq);
+        if (!RunStatement(_delete, &rc)) {
+            Finish(rc);
+            return false;
+        }
+        removed += static_cast<size_t>(sqlite3_changes(_db.get()));
+    }
+    if (!RunStatement(_commit, &rc)) {
+        Finish(rc);
+        return false;
+    }
+    _count -= std::min(removed, _count);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,338 @@
+#include "host/analytics/DurableAnalyticsClient.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "host/Log.h"
+#include "host/analytics/OtlpLogs.h"
+#include "host/store/SqliteFile.h"
+
+namespace host {
+
+namespace {
+
+// A write the disk refused is tried again this much later.
+constexpr std::chrono::seconds kWriteRetry{1};
+// Records refused one by one, with none taken in between, before the collector is taken to
+// refuse everything (a wrong path, no access) rather than these records.
+constexpr size_t kMaxRefusedAlone = 8;
+
+int64_t NowUnixNano() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A cap or a batch of zero would mean nothing could ever be kept or sent.
+DurableAnalyticsClient::Options AtLeastOne(DurableAnalyticsClient::Options options) {
+    options.capacity = std::max<size_t>(options.capacity, 1);
+    options.batchSize = std::max<size_t>(options.batchSize, 1);
+    return options;
+}
+
+std::unique_ptr<CurlLogSender> MakeSender(const DurableAnalyticsClient::Options& options) {
+    if (options.endpoint.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<CurlLogSender>(CurlLogSender::Options{
+        options.connectTimeout, options.sendTimeout, "heapfall/" + options.gameVersion});
+}
+
+}  // namespace
+
+std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options options,
+                                                                     std::string* warning) {
+    auto queue = AnalyticsQueue::Open(options.queuePath, options.capacity, warning);
+    if (queue == nullptr) {
+        std::string ignored;
+        queue = AnalyticsQueue::Open(sqlite::kInMemoryPath, options.capacity, &ignored);
+    }
+    if (queue == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<DurableAnalyticsClient>(PassKey{}, std::move(options),
+                                                    std::move(queue));
+}
+
+DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
+                                               std::unique_ptr<AnalyticsQueue> queue)
+    : _options(AtLeastOne(std::move(options))),
+      _sender(MakeSender(_options)),
+      _sessionId(RandomId()),
+      _queue(std::move(queue)),
+      _installId(_queue->InstallId()),
+      _batchLimit(_options.batchSize),
+      _backoff(_options.firstRetry, _options.maxRetry),
+      _jitter(std::random_device{}()) {
+    // Off the game thread, a write may wait out another process's lock.
+    _queue->SetBusyTimeout(sqlite::kBusyTimeoutAtOpenAndCloseMs);
+    _stats.waiting = _queue->Count();
+    _writer = std::thread([this] { RunWriter(); });
+    if (_sender != nullptr) {
+        _sending = std::thread([this] { RunSender(); });
+    }
+}
+
+DurableAnalyticsClient::~DurableAnalyticsClient() {
+    {
+        std::lock_guard lock(_mutex);
+        _quitDeadline.store((Clock::now() + _options.quitWait).time_since_epoch().count());
+        _stopping.store(true);
+    }
+    _handoff.Wake();
+    _writerTimer.notify_all();
+    _senderWake.notify_all();
+    if (_sender != nullptr) {
+        _sender->Wake();  // a send in flight now waits no longer than the deadline
+    }
+    _writer.join();
+    if (_sending.joinable()) {
+        _sending.join();
+    }
+}
+
+void DurableAnalyticsClient::GameStarted(std::string_view level) {
+    Report(AnalyticsEvent::GameStarted(level));
+}
+
+void DurableAnalyticsClient::GameFinished(std::string_view level, bool completed, float score) {
+    Report(AnalyticsEvent::GameFinished(level, completed, score));
+}
+
+// The game thread's whole part: make the record and hand it over, without a lock.
+void DurableAnalyticsClient::Report(AnalyticsEvent event) {
+    AnalyticsRecord record;
+    record.id = RandomId();
+    record.timeUnixNano = NowUnixNano();
+    record.sessionId = _sessionId;
+    record.version = _options.gameVersion;
+    record.event = std::move(event);
+    _reported.fetch_add(1, std::memory_order_relaxed);
+    _handoff.Push(std::move(record));
+}
+
+DurableAnalyticsClient::Stats DurableAnalyticsClient::GetStats() const {
+    std::lock_guard lock(_mutex);
+    Stats stats = _stats;
+    stats.reported = _reported.load();
+    return stats;
+}
+
+bool DurableAnalyticsClient::WaitFor(const std::function<bool(const Stats&)>& done,
+                                     std::chrono::milliseconds timeout) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, timeout, [&] {
+        Stats stats = _stats;
+        stats.reported = _reported.load();
+        return done(stats);
+    });
+}
+
+std::chrono::milliseconds DurableAnalyticsClient::Patience() const {
+    if (!_stopping.load()) {
+        return std::chrono::hours(1);
+    }
+    const Clock::duration left =
+        Clock::duration(_quitDeadline.load()) - Clock::now().time_since_epoch();
+    return std::chrono::ceil<std::chrono::milliseconds>(left);
+}
+
+DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
+    std::optional<std::chrono::seconds> retryAfter) {
+    auto wait = _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
+    // A Retry-After is honoured up to the longest wait, and never brings a try forward.
+    if (retryAfter) {
+        wait = std::max<std::chrono::milliseconds>(
+            wait, std::min<std::chrono::milliseconds>(*retryAfter, _options.maxRetry));
+    }
+    return Clock::now() + wait;
+}
+
+// Writes what the game hands over as soon as it comes; at quit it makes one last try.
+void DurableAnalyticsClient::RunWriter() {
+    Clock::time_point retryAt{};
+    for (;;) {
+        // Both read before TakeAll: no push goes unseen, and once the stop is seen every report
+        // made before it is in hand.
+        const uint32_t seen = _handoff.Signals();
+        const bool stopping = _stopping.load();
+        for (AnalyticsRecord& record : _handoff.TakeAll()) {
+            // Only a disk that refuses every write lets this grow; it keeps the cap all the same.
+            if (_pending.size() >= _options.capacity) {
+                _pending.pop_front();
+                ++_droppedPending;
+            }
+            _pending.push_back(std::move(record));
+        }
+        if (!_pending.empty() && (stopping || Clock::now() >= retryAt)) {
+            if (!WritePending()) {
+                retryAt = Clock::now() + kWriteRetry;
+            }
+            if (!stopping) {
+                continue;
+            }
+        }
+        if (stopping) {
+            break;
+        }
+        if (_pending.empty()) {
+            _handoff.Wait(seen);
+        } else {
+            std::unique_lock lock(_mutex);
+            _writerTimer.wait_until(lock, retryAt, [this] { return _stopping.load(); });
+        }
+    }
+    if (!_pending.empty()) {
+        WarnLog("heapfall: could not keep " + std::to_string(_pending.size()) +
+                " analytics records in " + _queue->path());
+    }
+    std::lock_guard lock(_mutex);
+    _writerDone = true;
+    _senderWake.notify_all();
+    _changed.notify_all();
+}
+
+// Writes the pending records in order; returns whether all of them went to disk.
+bool DurableAnalyticsClient::WritePending() {
+    size_t written = 0;
+    size_t waiting = 0;
+    AnalyticsQueue::PushResult result = AnalyticsQueue::PushResult::kQueued;
+    {
+        std::lock_guard queueLock(_queueMutex);
+        for (AnalyticsRecord& record : _pending) {
+            result = _queue->Push(record, written == 0 ? _droppedPending : 0);
+            if (result != AnalyticsQueue::PushResult::kQueued) {
+                break;
+            }
+            ++written;
+        }
+        waiting = _queue->Count();
+    }
+    if (written > 0) {
+        _droppedPending = 0;
+        _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(written));
+    }
+    if (!_pending.empty() && result == AnalyticsQueue::PushResult::kFailed && !_warnedWrite) {
+        _warnedWrite = true;
+        WarnLog("heapfall: could not write analytics to " + _queue->path() + "; will keep trying");
+    }
+
+    std::lock_guard lock(_mutex);
+    _stats.queued += written;
+    _stats.waiting = waiting;
+    _senderPoked = true;
+    _senderWake.notify_one();
+    _changed.notify_all();
+    return _pending.empty();
+}
+
+// Sends what is due; at quit it goes on until the quit deadline, once the writer is done, so a
+// run that ends just after a report still delivers it.
+void DurableAnalyticsClient::RunSender() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _senderPoked = false;
+        const bool stopping = _stopping.load();
+        const bool due = _stats.waiting > 0 && Clock::now() >= _sendAt;
+        if (stopping && _writerDone && (!due || Aborting())) {
+            break;
+        }
+        if (due && !Aborting()) {
+            lock.unlock();
+            DeliverBatch();
+            lock.lock();
+            _changed.notify_all();
+            continue;
+        }
+        auto woken = [this] { return _senderPoked || _writerDone; };
+        if (_stats.waiting > 0 && !stopping) {
+            _senderWake.wait_until(lock, _sendAt, woken);
+        } else {
+            _senderWake.wait(lock, woken);
+        }
+    }
+}
+
+void DurableAnalyticsClient::DeliverBatch() {
+    std::vector<AnalyticsRecord> batch;
+    {
+        std::lock_guard queueLock(_queueMutex);
+        batch = _queue->Oldest(_batchLimit, _refusedAlone);
+    }
+    if (batch.empty()) {
+        // Everything left was refused alone: the records may be fine and the collector not.
+        _refusedAlone.clear();
+        _sendAt = NextTry();
+        return;
+    }
+    const CurlLogSender::Result result = _sender->Post(
+        _options.endpoint, otlp::EncodeLogs(batch, _installId), [this] { return Patience(); });
+
+    uint64_t delivered = 0;
+    uint64_t givenUp = 0;
+    bool failed = false;
+    std::optional<size_t> waiting;
+    switch (result.kind) {
+        case CurlLogSender::Result::Kind::kAccepted: {
+            std::vector<int64_t> done;
+            for (const AnalyticsRecord& record : batch) {
+                done.push_back(record.seq);
+            }
+            // The collector took these, so the ones it refused alone were at fault.
+            done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
+            {
+                std::lock_guard queueLock(_queueMutex);
+                _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+                waiting = _queue->Count();
+            }
+            delivered = batch.size();
+            givenUp = _refusedAlone.size();
+            if (givenUp > 0 || result.rejectedRecords > 0) {
+                const uint64_t refused = givenUp + static_cast<uint64_t>(result.rejectedRecords);
+                WarnLog("heapfall: the analytics collector refused " + std::to_string(refused) +
+                        (refused == 1 ? " record" : " records") + " as malformed; given up");
+            }
+            _refusedAlone.clear();
+            _batchLimit = _options.batchSize;
+            _backoff.Reset();
+            _sendAt = {};
+            break;
+        }
+        case CurlLogSender::Result::Kind::kRefused:
+            if (batch.size() > 1) {
+                _batchLimit = batch.size() / 2;  // the next, smaller batch goes at once
+            } else {
+                _refusedAlone.push_back(batch.front().seq);
+            }
+            if (_refusedAlone.size() >= kMaxRefusedAlone) {
+                if (!_warnedRefused) {
+                    _warnedRefused = true;
+                    WarnLog("heapfall: the analytics collector refuses every record (HTTP " +
+                            std::to_string(result.status) + "); they are kept and sent later");
+                }
+                _refusedAlone.clear();
+                _batchLimit = _options.batchSize;
+                failed = true;
+                _sendAt = NextTry();
+            }
+            break;
+        case CurlLogSender::Result::Kind::kRetry:
+            failed = true;
+            _sendAt = NextTry(result.retryAfter);
+            break;
+        case CurlLogSender::Result::Kind::kAborted:
+            return;
+    }
+    std::lock_guard lock(_mutex);
+    ++_stats.posts;
+    _stats.delivered += delivered;
+    _stats.givenUp += givenUp;
+    _stats.failures += failed ? 1 : 0;
+    if (waiting) {
+        _stats.waiting = *waiting;
+    }
+}
+
+}  // namespace host

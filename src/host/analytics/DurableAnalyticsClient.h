@@ -1,0 +1,143 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/analytics/AnalyticsClient.h"
+#include "host/analytics/AnalyticsEvent.h"
+#include "host/analytics/AnalyticsQueue.h"
+#include "host/analytics/AnalyticsRecord.h"
+#include "host/analytics/Backoff.h"
+#include "host/analytics/CurlLogSender.h"
+#include "host/analytics/RecordHandoff.h"
+
+namespace host {
+
+// The analytics client of the program. A report becomes a record (a unique id, the UTC time,
+// the session, the game version, the event and its arguments) and is handed to a writing thread
+// of the client's own, through a lock-free hand-off, so the game thread never waits for a disk,
+// a network or a lock. That thread
+// writes it to the queue at once, whatever a send is doing; when a collector is configured a
+// sending thread sends the queue oldest first in batches as OTLP/HTTP JSON log records:
+// - a 2xx answer deletes the batch; a broken transfer, 429, 5xx or no answer keeps it and
+//   tries again after an exponential backoff with jitter (or the answer's Retry-After);
+// - a batch refused with another 4xx is halved until the record it refuses is alone; that
+//   record is given up once the collector has taken others, so a collector that refuses
+//   everything (a wrong path, no access) loses nothing and is asked again later;
+// - a record leaves the queue only after the collector accepted it, so a kill mid-send sends it
+//   twice at worst, and its id lets a collector drop the second copy.
+class DurableAnalyticsClient final : public AnalyticsClient {
+    struct PassKey {
+        explicit PassKey() = default;
+    };
+
+public:
+    struct Options {
+        std::string queuePath = ":memory:";
+        std::string endpoint;  // from CurlLogSender::LogsUrl; empty: nothing leaves the machine
+        std::string gameVersion;
+        size_t capacity = AnalyticsQueue::kDefaultCapacity;
+        size_t batchSize = 100;
+        std::chrono::milliseconds firstRetry{2000};
+        std::chrono::milliseconds maxRetry{std::chrono::minutes(5)};
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds sendTimeout{15000};
+        std::chrono::milliseconds quitWait{1000};
+    };
+
+    struct Stats {
+        uint64_t reported = 0;   // reports the game made
+        uint64_t queued = 0;     // of them, written to the queue
+        uint64_t posts = 0;      // batches posted, whatever the answer
+        uint64_t delivered = 0;  // records a collector accepted
+        uint64_t failures = 0;   // posts that will be tried again
+        uint64_t givenUp = 0;    // records a collector refused alone while it took others
+        size_t waiting = 0;      // records in the queue
+    };
+
+    // Opens the queue at options.queuePath; a damaged file is set aside, and one that cannot be
+    // used at all gives way to a queue in memory. `*warning` (if given) gets one line for the
+    // player when either happens, and is cleared otherwise.
+    static std::unique_ptr<DurableAnalyticsClient> Open(Options options, std::string* warning);
+
+    DurableAnalyticsClient(PassKey, Options options, std::unique_ptr<AnalyticsQueue> queue);
+    // Writes what is still in hand to the queue and waits at most options.quitWait for a send
+    // in flight; what it cuts off stays queued for the next run.
+    ~DurableAnalyticsClient() override;
+    DurableAnalyticsClient(const DurableAnalyticsClient&) = delete;
+    DurableAnalyticsClient& operator=(const DurableAnalyticsClient&) = delete;
+
+    void GameStarted(std::string_view level) override;
+    void GameFinished(std::string_view level, bool completed, float score) override;
+
+    Stats GetStats() const;
+    // Waits until `done` holds for the stats, or `timeout` has passed; says whether it held.
+    bool WaitFor(const std::function<bool(const Stats&)>& done, std::chrono::milliseconds timeout);
+
+    const std::string& SessionId() const { return _sessionId; }
+    const std::string& InstallId() const { return _installId; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Report(AnalyticsEvent event);
+    void RunWriter();
+    void RunSender();
+    bool WritePending();
+    void DeliverBatch();
+    // How long a send may still take: without end until quitting, then up to the deadline.
+    std::chrono::milliseconds Patience() const;
+    bool Aborting() const { return Patience() <= std::chrono::milliseconds::zero(); }
+    Clock::time_point NextTry(std::optional<std::chrono::seconds> retryAfter = std::nullopt);
+
+    const Options _options;
+    const std::unique_ptr<CurlLogSender> _sender;  // null without an endpoint
+    const std::string _sessionId;
+
+    // The queue and the sending thread's own state.
+    std::mutex _queueMutex;
+    const std::unique_ptr<AnalyticsQueue> _queue;
+    const std::string _installId;
+    size_t _batchLimit;
+    std::vector<int64_t> _refusedAlone;
+    Backoff _backoff;
+    std::mt19937_64 _jitter;
+    Clock::time_point _sendAt{};
+    bool _warnedRefused = false;
+
+    // The writing thread's own: records taken from the hand-off that did not go to disk yet.
+    std::deque<AnalyticsRecord> _pending;
+    int64_t _droppedPending = 0;
+    bool _warnedWrite = false;
+
+    // All the game thread touches.
+    RecordHandoff _handoff;
+    std::atomic<uint64_t> _reported{0};
+
+    mutable std::mutex _mutex;
+    std::condition_variable _writerTimer;  // a write retry's wait; the stop cuts it short
+    std::condition_variable _senderWake;
+    std::condition_variable _changed;  // WaitFor waits on it
+    bool _senderPoked = false;
+    bool _writerDone = false;
+    Stats _stats;
+    std::atomic<bool> _stopping{false};
+    std::atomic<Clock::rep> _quitDeadline{0};
+    // Last, so they start after everything they use.
+    std::thread _writer;
+    std::thread _sending;
+};
+
+}  // namespace host

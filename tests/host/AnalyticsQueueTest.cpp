@@ -1,0 +1,178 @@
+// The analytics queue file: order, what survives a reopen, the cap, damaged files.
+#include "host/analytics/AnalyticsQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/AnalyticsPrinting.h"
+#include "host/SqliteTesting.h"
+#include "host/analytics/AnalyticsEvent.h"
+#include "host/analytics/AnalyticsRecord.h"
+#include "host/store/SqliteStore.h"
+
+namespace host {
+namespace {
+
+AnalyticsRecord Record(const AnalyticsEvent& event) {
+    AnalyticsRecord record;
+    record.id = RandomId();
+    record.timeUnixNano = 1'700'000'000'123'456'789;
+    record.sessionId = "session";
+    record.version = "1.2.3";
+    record.event = event;
+    return record;
+}
+
+std::vector<AnalyticsEvent> Events(const std::vector<AnalyticsRecord>& records) {
+    std::vector<AnalyticsEvent> events;
+    for (const AnalyticsRecord& record : records) {
+        events.push_back(record.event);
+    }
+    return events;
+}
+
+class AnalyticsQueueTest : public testing::Test {
+protected:
+    std::unique_ptr<AnalyticsQueue> Open(size_t capacity = AnalyticsQueue::kDefaultCapacity) {
+        std::string warning;
+        auto queue = AnalyticsQueue::Open(path.string(), capacity, &warning);
+        EXPECT_NE(queue, nullptr);
+        EXPECT_EQ(warning, "");
+        return queue;
+    }
+    void Push(AnalyticsQueue& queue, const AnalyticsEvent& event, int64_t droppedElsewhere = 0) {
+        AnalyticsRecord record = Record(event);
+        ASSERT_EQ(queue.Push(record, droppedElsewhere), AnalyticsQueue::PushResult::kQueued);
+    }
+
+    TempDir dir;
+    std::filesystem::path path = dir.path() / "analytics.db";
+};
+
+TEST_F(AnalyticsQueueTest, KeepsOrderAndEveryFieldAcrossAReopen) {
+    // Level texts that would change the SQL if they were ever built into it.
+    const std::vector<AnalyticsEvent> events = {
+        AnalyticsEvent::GameStarted("1"),
+        AnalyticsEvent::GameFinished("x'); DROP TABLE records;--", true, 0.1f),
+        AnalyticsEvent::GameStarted("niveau \xc3\xa9t\xc3\xa9 ?1 %_"),
+        AnalyticsEvent::GameFinished("14", false, -3.0e38f),
+    };
+    std::vector<AnalyticsRecord> pushed;
+    std::string installId;
+    {
+        auto queue = Open();
+        installId = queue->InstallId();
+        for (const AnalyticsEvent& event : events) {
+            pushed.push_back(Record(event));
+            ASSERT_EQ(queue->Push(pushed.back()), AnalyticsQueue::PushResult::kQueued);
+        }
+    }
+    auto queue = Open();
+    EXPECT_EQ(queue->InstallId(), installId) << "made once per file";
+    EXPECT_EQ(queue->InstallId().size(), 36u);
+    ASSERT_EQ(queue->Count(), events.size());
+    const std::vector<AnalyticsRecord> read = queue->Oldest(10);
+    EXPECT_EQ(Events(read), events);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].seq, pushed[i].seq);
+        EXPECT_EQ(read[i].id, pushed[i].id);
+        EXPECT_EQ(read[i].timeUnixNano, pushed[i].timeUnixNano);
+        EXPECT_EQ(read[i].sessionId, "session");
+        EXPECT_EQ(read[i].version, "1.2.3");
+        EXPECT_LT(i == 0 ? 0 : read[i - 1].seq, read[i].seq);
+    }
+
+    // Removing from the middle keeps the rest in order; skipped seqs are left out of a batch.
+    ASSERT_TRUE(queue->Remove({read[1].seq}));
+    EXPECT_EQ(Events(queue->Oldest(2, {read[0].seq})), (std::vector{events[2], events[3]}));
+    queue.reset();
+    queue = Open();
+    EXPECT_EQ(Events(queue->Oldest(10)), (std::vector{events[0], events[2], events[3]}));
+
+    // Records pushed after a removal still come after the others.
+    Push(*queue, AnalyticsEvent::GameStarted("last"));
+    ASSERT_TRUE(queue->Remove({queue->Oldest(10)[2].seq}));
+    Push(*queue, AnalyticsEvent::GameStarted("later"));
+    EXPECT_EQ(Events(queue->Oldest(10)),
+              (std::vector{events[0], events[2], AnalyticsEvent::GameStarted("last"),
+                           AnalyticsEvent::GameStarted("later")}));
+}
+
+TEST_F(AnalyticsQueueTest, TheCapDropsTheOldestAndTheCountIsKeptAndCarried) {
+    auto queue = Open(3);
+    for (const char* level : {"1", "2", "3", "4", "5"}) {
+        Push(*queue, AnalyticsEvent::GameStarted(level));
+    }
+    EXPECT_EQ(queue->Count(), 3u);
+    EXPECT_EQ(queue->Dropped(), 2);
+    std::vector<AnalyticsRecord> left = queue->Oldest(10);
+    EXPECT_EQ(Events(left),
+              (std::vector{AnalyticsEvent::GameStarted("3"), AnalyticsEvent::GameStarted("4"),
+                           AnalyticsEvent::GameStarted("5")}));
+    // Each record carries how many had gone before it, so a collector learns of the loss.
+    EXPECT_EQ(left[0].droppedRecords, 0);
+    EXPECT_EQ(left[1].droppedRecords, 1);
+    EXPECT_EQ(left[2].droppedRecords, 2);
+
+    queue.reset();
+    queue = Open(3);
+    EXPECT_EQ(queue->Dropped(), 2);
+    // Records lost before they reached the queue count too.
+    Push(*queue, AnalyticsEvent::GameStarted("6"), 4);
+    EXPECT_EQ(queue->Dropped(), 7);
+    left = queue->Oldest(10);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left.front().event, AnalyticsEvent::GameStarted("4"));
+    EXPECT_EQ(left.back().droppedRecords, 7);
+}
+
+TEST_F(AnalyticsQueueTest, ADamagedFileIsSetAsideAndAFreshQueueStarts) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& path);
+    };
+    const Case cases[] = {
+        {"garbage", [](const auto& p) { WriteBytes(p, std::string(8192, 'g')); }},
+        {"the progress store",
+         [](const auto& p) {
+             auto store = SqliteStore::Open(p.string(), nullptr);
+             store->SetInt("curLevel", 3);
+         }},
+        {"records of another shape",
+         [](const auto& p) {
+             RawDb db = OpenRaw(p);
+             Exec(db.get(), "CREATE TABLE records(seq INTEGER PRIMARY KEY, body TEXT)");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        c.make(path);
+        const std::string original = ReadBytes(path);
+
+        std::string warning;
+        auto queue = AnalyticsQueue::Open(path.string(), 10, &warning);
+        ASSERT_NE(queue, nullptr) << warning;
+        const std::string marker = " kept it as ";
+        const auto at = warning.find(marker);
+        ASSERT_EQ(warning.find("heapfall: analytics queue " + path.string() + " was unreadable"),
+                  0u)
+            << warning;
+        ASSERT_NE(at, std::string::npos) << warning;
+        const std::string aside =
+            warning.substr(at + marker.size(), warning.find(" and started") - at - marker.size());
+        EXPECT_EQ(ReadBytes(aside), original);
+
+        EXPECT_EQ(queue->Count(), 0u);
+        Push(*queue, AnalyticsEvent::GameStarted("1"));
+        queue.reset();
+        EXPECT_EQ(Open()->Count(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace host
