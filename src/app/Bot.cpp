@@ -371,8 +371,12 @@ bool Bot::PressOnScreen(host::Scene& scene) {
     const bool read = now - _screenSince >= kScreenReadSeconds;
     const bool retry = _screenPressedAt < 0 || now - _screenPressedAt >= kScreenRetrySeconds;
     if (read && retry) {
-        Tap(scene);
-        _screenPressedAt = now;
+        // A press on the button a player would take next, where it is on the screen.
+        if (const auto at = _screens.Choose(scene)) {
+            _touches.Tap(*at);
+            ++_taps;
+            _screenPressedAt = now;
+        }
     }
     return true;
 }

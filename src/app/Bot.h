@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
+#include "app/ScreenPlayer.h"
 #include "host/input/Input.h"
 #include "host/random/Random.h"
 #include "host/scene/Ref.h"
@@ -85,8 +86,8 @@ private:
     // The resting pieces; `settled` tells whether nothing on the platform still moves.
     static std::vector<Piece> RestingPieces(host::Scene& scene, bool& settled);
     void Tap(host::Scene& scene);
-    // On a screen between levels, presses on as a player would after reading it; true while
-    // such a screen is up.
+    // On a screen between levels, presses its button as a player would after reading it (see
+    // ScreenPlayer); true while such a screen is up.
     bool PressOnScreen(host::Scene& scene);
     // Follows the pieces it threw; one that leaves the platform marks its place as bad.
     void WatchThrown();
@@ -120,6 +121,7 @@ private:
     game::MenuTypes _screen = game::MenuTypes::None;
     double _screenSince = 0;
     double _screenPressedAt = -1;
+    ScreenPlayer _screens;
 };
 
 }  // namespace app

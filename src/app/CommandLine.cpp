@@ -25,7 +25,8 @@ const char* CommandLine::Usage() {
     return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
            "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
-           "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n";
+           "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n"
+           "                [--sound-log FILE]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
@@ -83,7 +84,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
             o.analyticsUrl = v;
         } else if (arg == "--store" || arg == "--data" || arg == "--screenshot" ||
                    arg == "--report" || arg == "--record" || arg == "--replay" ||
-                   arg == "--analytics-db") {
+                   arg == "--analytics-db" || arg == "--sound-log") {
             if (!value(v)) {
                 return fail(arg + " needs a path");
             }
@@ -93,6 +94,7 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                          : arg == "--report"     ? o.report
                          : arg == "--record"     ? o.record
                          : arg == "--replay"     ? o.replay
+                         : arg == "--sound-log"  ? o.soundLog
                                                  : o.analyticsDb;
             slot = v;
         } else {

@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<std::string> replay;
     std::optional<std::string> analyticsUrl;
     std::optional<std::string> analyticsDb;
+    std::optional<std::string> soundLog;
 
     struct Result;
     static Result Parse(const std::vector<std::string>& args);

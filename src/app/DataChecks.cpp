@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/UiDataChecks.h"
 #include "host/data/DataReader.h"
 #include "host/particles/ParticleEffect.h"
 #include "host/physics/Collider.h"
@@ -147,6 +148,7 @@ public:
         CheckResources();
         LocateCatalogue(catalogue.path);
         CheckCatalogue(catalogue.component->Levels());
+        CheckScreens(_roots, _sceneShown);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AudioSession.h"
 #include "app/Bot.h"
 #include "app/DataChecks.h"
 #include "app/GameComponents.h"
@@ -36,6 +37,7 @@
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
+#include "host/ui/UiCanvas.h"
 #include "rules/GameData.h"
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
@@ -270,10 +272,12 @@ int GameApp::Run() {
     // All data is read and checked before any window opens.
     host::AssetLibrary assets(dataDir);
     std::vector<std::unique_ptr<host::SceneObject>> roots;
+    std::vector<host::SoundParameters> sounds;
     try {
         host::SceneLoader loader(assets);
         roots = loader.LoadAll();
         CheckGameData(assets, roots);
+        sounds = AudioSession::LoadSounds(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -327,6 +331,17 @@ int GameApp::Run() {
         renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
                                   static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
+        // The picture is the screen's size at start, so screen pixels are picture pixels.
+        renderer->SetPictures(assets, host::UiCanvas::FirstScale(roots, header.screen));
+    }
+
+    // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
+    std::optional<AudioSession> sound;
+    try {
+        sound.emplace(std::move(sounds), window != nullptr, o.soundLog);
+    } catch (const std::exception& e) {
+        Error(e.what());
+        return 1;
     }
 
     std::unique_ptr<host::Store> store = OpenStore(o);
@@ -382,6 +397,7 @@ int GameApp::Run() {
         scene.Input().SetSource(source);
         scene.SetEndOfFrameHook([&] { host::Store::Current().Commit(); });
         scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
+        sound->Attach(&scene);
         scene.AdoptAll(std::move(roots));
 
         const double maxSeconds =
@@ -412,6 +428,8 @@ int GameApp::Run() {
                 if (!window->Pump()) {
                     break;
                 }
+                sound->HandleKeys(window->TakeKeyPresses());
+                sound->SetPaused(window->Suspended());
                 if (window->Suspended()) {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
@@ -472,6 +490,7 @@ int GameApp::Run() {
         report = Summarise(scene.Time().time);
         report.frames = scene.Time().frameCount;
         scene.DestroyAll();
+        sound->Attach(nullptr);
     }
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -9,6 +9,12 @@
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
 #include "host/render/WorldText.h"
+#include "host/ui/Animator.h"
+#include "host/ui/Button.h"
+#include "host/ui/Image.h"
+#include "host/ui/UiCanvas.h"
+#include "host/ui/UiRect.h"
+#include "host/ui/UiText.h"
 
 namespace host {
 
@@ -24,6 +30,12 @@ void RegisterHostComponents() {
     registry.Register<SpriteRenderer>("SpriteRenderer");
     registry.Register<TextLabel>("TextLabel");
     registry.Register<WorldText>("WorldText");
+    registry.Register<UiCanvas>("UiCanvas");
+    registry.Register<UiRect>("UiRect");
+    registry.Register<Image>("Image");
+    registry.Register<UiText>("UiText");
+    registry.Register<Button>("Button");
+    registry.Register<Animator>("Animator");
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 #include "pieces/Destructor.h"
+#include "presentation/SoundController.h"
 #include "rules/RunStats.h"
 
 namespace game {
@@ -27,6 +28,9 @@ void ChainSaw::OnContactBegin(const host::Collision&) {
     _sawIsUsed = true;
     _sawIsRun = true;
     RunStats::CountSpecial(&SpecialCounts::saws);
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kSaw);
+    }
     if (sawCollider) {
         sawCollider->SetEnabled(true);
     }

@@ -15,6 +15,7 @@
 #include "pieces/Destructor.h"
 #include "presentation/CameraShake.h"
 #include "presentation/EffectsController.h"
+#include "presentation/SoundController.h"
 #include "rules/RunStats.h"
 
 namespace game {
@@ -33,6 +34,9 @@ void GasolineBomb::OnContactBegin(const host::Collision&) {
         return;
     }
     RunStats::CountSpecial(&SpecialCounts::gasoline);
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kBoom);
+    }
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowBoom({at.x, at.y});

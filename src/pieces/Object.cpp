@@ -8,6 +8,7 @@
 #include "host/scene/SceneObject.h"
 #include "pieces/ColliderTriggerSetter.h"
 #include "presentation/EffectsController.h"
+#include "presentation/SoundController.h"
 #include "rules/EventController.h"
 
 namespace game {
@@ -40,6 +41,9 @@ void Object::OnCreate() {
 void Object::OnContactBegin(const host::Collision& collision) {
     if (trailParticles) {
         trailParticles->Stop();
+    }
+    if (!_onKonveier && SoundController::instance) {
+        SoundController::instance->PlayLanding(glm::length(collision.impulse));
     }
     if (glm::length(collision.impulse) > kHitImpulse && !collision.contacts.empty() &&
         EffectsController::instance) {

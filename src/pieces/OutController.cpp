@@ -6,6 +6,7 @@
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 #include "pieces/Object.h"
+#include "presentation/SoundController.h"
 #include "rules/GameController.h"
 #include "rules/RunStats.h"
 
@@ -41,6 +42,9 @@ void OutController::OnLateUpdate() {
         controller->SetLifes(controller->Lifes() - 1);
     }
     RunStats::CountLost();
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kLost);
+    }
     Scene().Destroy(piece);
 }
 

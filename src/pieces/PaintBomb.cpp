@@ -13,6 +13,7 @@
 #include "host/scene/SceneObject.h"
 #include "pieces/Splatter.h"
 #include "presentation/EffectsController.h"
+#include "presentation/SoundController.h"
 #include "rules/RunStats.h"
 
 namespace game {
@@ -31,6 +32,9 @@ void PaintBomb::OnContactBegin(const host::Collision& collision) {
         return;
     }
     RunStats::CountSpecial(&SpecialCounts::paint);
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kSplat);
+    }
     const glm::vec3 at = can.Position();
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowPaintBomb({at.x, at.y});

@@ -5,6 +5,7 @@
 #include "host/data/FieldTraits.h"
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
+#include "presentation/SoundController.h"
 #include "rules/RunStats.h"
 
 namespace game {
@@ -23,6 +24,9 @@ void RocketLauncher::OnContactBegin(const host::Collision&) {
     }
     _launched = true;
     RunStats::CountSpecial(&SpecialCounts::rockets);
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kRocket);
+    }
     const glm::vec3 at = Object().Position();
     // 1, 2 or 3, towards the middle: a rocket at x > 0 goes left, one at x <= 0 right.
     float k = static_cast<float>(Scene().Random().Range(1, 4));

@@ -10,6 +10,7 @@
 #include "pieces/Object.h"
 #include "pieces/Pool.h"
 #include "presentation/SceneResources.h"
+#include "presentation/SoundController.h"
 #include "rules/GameController.h"
 #include "rules/GameData.h"
 #include "rules/RunStats.h"
@@ -253,6 +254,9 @@ void TransporterController::ThrowObject() {
             setter->SetTrigger(true);
         }
         RunStats::CountThrow();
+        if (SoundController* sound = SoundController::instance.Get()) {
+            sound->Play(SoundController::kThrow);
+        }
     }
 
     PrepareObject();

@@ -9,6 +9,7 @@
 #include "presentation/ObjectAutoscaler2.h"
 #include "presentation/Scaler.h"
 #include "presentation/SceneResources.h"
+#include "presentation/SoundController.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void RegisterPresentationComponents() {
     registry.Register<Scaler>("Scaler");
     registry.Register<ObjectAutoscaler>("ObjectAutoscaler");
     registry.Register<ObjectAutoscaler2>("ObjectAutoscaler2");
+    registry.Register<SoundController>("SoundController");
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "host/store/Store.h"
 #include "pieces/TransporterController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/SoundController.h"
 #include "rules/EventController.h"
 #include "rules/GameData.h"
 #include "rules/GameStateTypes.h"
@@ -295,6 +296,9 @@ void GameController::MergeObjects(int mergedObjectCount, const host::SceneObject
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowConfettiMerge(glm::vec2{at.x, at.y});
     }
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->PlayMerge(mergedObjectCount, multiplier);
+    }
     const int32_t points = MergePoints(mergedObjectCount, multiplier);
     AddPoints(points, position, extraMessage);
 
@@ -331,6 +335,13 @@ void GameController::Finish(bool gameOver) {
 
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowConfetti();
+    }
+    if (SoundController* sound = SoundController::instance.Get()) {
+        if (gameOver) {
+            sound->Play(SoundController::kGameOver);
+        } else {
+            sound->Play(SoundController::kLevelEnd);
+        }
     }
     if (MenuController* menu = MenuController::instance.Get()) {
         menu->ShowMenuWithDelay(gameOver ? MenuTypes::GameOver : MenuTypes::LevelEnd,

@@ -31,7 +31,12 @@ void ShowMenu(MenuTypes type) {
 
 }  // namespace
 
-void LevelStarter::Describe(host::TypeBuilder<LevelStarter>&) {}
+// Menu buttons reach the level operations by name.
+void LevelStarter::Describe(host::TypeBuilder<LevelStarter>& t) {
+    t.Method("LevelStart", &LevelStarter::LevelStart)
+        .Method("NextLevel", &LevelStarter::NextLevel)
+        .Method("RestartLevel", &LevelStarter::RestartLevel);
+}
 
 void LevelStarter::OnCreate() {
     instance = this;

@@ -1,103 +1,78 @@
 #include "ui/MenuController.h"
 
+#include <algorithm>
+#include <string>
+
+#include "host/Log.h"
 #include "host/data/FieldTraits.h"
-#include "host/input/Input.h"
-#include "host/scene/Scene.h"
-#include "host/scene/SceneObject.h"
-#include "rules/LevelProgressSaver.h"
-#include "rules/LevelStarter.h"
-#include "rules/LevelsParameters.h"
+#include "ui/ScreenRegistry.h"
 
 namespace game {
 
 void MenuController::Describe(host::TypeBuilder<MenuController>& t) {
-    t.Method("ShowDelayed", &MenuController::ShowDelayed);
+    t.Field("Menus", &MenuController::Menus).Field("startMenu", &MenuController::startMenu);
 }
 
 void MenuController::OnCreate() {
-    // A second controller (after a scene reload) takes over only once the first is gone.
+    // After a scene reload the new controller takes over once the old one is gone.
     if (!instance) {
         instance = this;
     }
+    RegisterScreens(
+        Menus, MenusAssoctiations, [](const Menu& m) { return m.menuType; },
+        [](Menu& m) { m.MenuInit(); });
+}
+
+void MenuController::OnStart() {
+    ShowStartMenu();
+}
+
+void MenuController::ShowStartMenu() {
+    if (startMenu != MenuTypes::None) {
+        ShowMenu(startMenu);
+    }
+}
+
+MenuTypes MenuController::CurrentMenu() const {
+    const Menu* menu = currentMenu.Get();
+    return menu ? menu->menuType : MenuTypes::None;
 }
 
 void MenuController::ShowMenu(MenuTypes type) {
-    calls.push_back("ShowMenu " + std::string(Name(type)));
-    _current = type;
-    switch (type) {
-        case MenuTypes::LevelEnd:
-            ShowLine("Level complete!\nTap for the next level");
-            break;
-        case MenuTypes::GameOver:
-            ShowLine("Game over\nTap to try again");
-            break;
-        case MenuTypes::LevelChoice:
-            ShowLine("Tap to play level " + std::to_string(LowestLevelNotPassed()));
-            break;
-        default:
-            ShowLine("");
-            break;
+    auto it = MenusAssoctiations.find(type);
+    if (it == MenusAssoctiations.end() || !it->second) {
+        host::DebugLog("no menu of type " + std::string(Name(type)) + " to show");
+        return;  // nothing shown or hidden; the current menu and the chain stay
+    }
+    Menu& next = *it->second;
+    next.Show();
+    // The same screen again is only shown again: hiding it now would leave a blank screen.
+    if (Menu* current = currentMenu.Get(); current && current != &next) {
+        current->Hide();
+    }
+    currentMenu = &next;
+    WriteMenuOpenedChain();
+}
+
+void MenuController::WriteMenuOpenedChain() {
+    const MenuTypes type = currentMenu->menuType;
+    auto at = std::find(_menuOpenChain.begin(), _menuOpenChain.end(), type);
+    if (at == _menuOpenChain.end()) {
+        _menuOpenChain.push_back(type);
+    } else {
+        _menuOpenChain.erase(at + 1, _menuOpenChain.end());
     }
 }
 
-void MenuController::ShowLine(const std::string& line) {
-    if (!_line) {
-        host::SceneObject& holder = Scene().CreateObject("MenuLine", &Object());
-        _line = &holder.AddComponent<host::TextLabel>();
-        _line->anchor = {0.5f, 0.62f};
-        _line->fontSize = 40.0f;
-    }
-    _line->SetText(line);
-}
-
-int MenuController::LowestLevelNotPassed() const {
-    if (!LevelsParameters::instance) {
-        return 1;
-    }
-    for (const LevelParameters& level : LevelsParameters::instance->Levels()) {
-        if (!LevelProgressSaver::GetLevelPassed(level.levelNumber)) {
-            return level.levelNumber;
-        }
-    }
-    return 1;  // everything passed: start again from the first
-}
-
-void MenuController::OnLateUpdate() {
-    // After all per-frame calls, so the tap that leaves a screen is not also a throw.
-    host::Input& input = Scene().Input();
-    if (input.TouchCount() != 1 || input.GetTouch(0).phase != host::TouchPhase::Began ||
-        !LevelStarter::instance) {
+void MenuController::CloseMenu() {
+    if (_menuOpenChain.size() < 2) {
         return;
     }
-    switch (_current) {
-        case MenuTypes::LevelEnd:
-            LevelStarter::instance->NextLevel();
-            break;
-        case MenuTypes::GameOver:
-            LevelStarter::instance->RestartLevel();
-            break;
-        case MenuTypes::LevelChoice:
-            LevelStarter::instance->LevelStart(LowestLevelNotPassed());
-            break;
-        default:
-            break;
-    }
+    ShowMenu(_menuOpenChain[_menuOpenChain.size() - 2]);
 }
 
-void MenuController::ShowMenuWithDelay(MenuTypes type, float seconds) {
-    calls.push_back("ShowMenuWithDelay " + std::string(Name(type)) + " " +
-                    std::to_string(seconds).substr(0, 4));
-    _delayed.push_back(type);
-    Invoke("ShowDelayed", seconds);
-}
-
-void MenuController::ShowDelayed() {
-    if (_delayed.empty()) {
-        return;
-    }
-    const MenuTypes type = _delayed.front();
-    _delayed.erase(_delayed.begin());
-    ShowMenu(type);
+void MenuController::ShowMenuWithDelay(MenuTypes menu, float delay) {
+    StartRoutine(CallAfter(delay, [this, menu] { ShowMenu(menu); }));
 }
 
 }  // namespace game

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include <map>
 #include <vector>
 
-#include "host/render/TextLabel.h"
 #include "host/scene/Component.h"
 #include "rules/MenuTypes.h"
+#include "ui/Menu.h"
 
 namespace host {
 template <class T>
@@ -14,33 +14,37 @@ class TypeBuilder;
 
 namespace game {
 
-// Switches the game's screens. Until the screens exist it records what it is asked to show
-// and stands in for them with one line of text: a tap on the level end goes to the next
-// level, on game over restarts the level, and on the level choice starts the lowest level
-// not yet passed.
+// Owns the screens: exactly one is current, and a chain of the screens opened on the way
+// there lets CloseMenu go back. A new screen opens before the old one closes, so the two
+// animate across each other.
 class MenuController : public host::Component {
 public:
     static inline host::Ref<MenuController> instance;
+
+    std::vector<host::Ref<Menu>> Menus;  // scene data; empty entries are skipped
+    std::map<MenuTypes, host::Ref<Menu>> MenusAssoctiations;
+    host::Ref<Menu> currentMenu;
+    MenuTypes startMenu = MenuTypes::None;  // scene data
+
     static void Describe(host::TypeBuilder<MenuController>& t);
 
-    void ShowMenu(MenuTypes type);
-    void ShowMenuWithDelay(MenuTypes type, float seconds);
-    MenuTypes CurrentMenu() const { return _current; }
+    void ShowMenu(MenuTypes menu);
+    // ShowMenu after `delay` game seconds; nothing cancels it.
+    void ShowMenuWithDelay(MenuTypes menu, float delay);
+    void CloseMenu();
 
-    std::vector<std::string> calls;  // what was asked, in order (tests, tools)
+    // The type of the current menu; None before the first one.
+    MenuTypes CurrentMenu() const;
+    const std::vector<MenuTypes>& MenuOpenChain() const { return _menuOpenChain; }
 
     void OnCreate() override;
-    void OnLateUpdate() override;
+    void OnStart() override;
 
 private:
-    void ShowDelayed();
-    void ShowLine(const std::string& line);
-    int LowestLevelNotPassed() const;
+    void ShowStartMenu();
+    void WriteMenuOpenedChain();
 
-    host::Ref<host::TextLabel> _line;
-
-    MenuTypes _current = MenuTypes::None;
-    std::vector<MenuTypes> _delayed;
+    std::vector<MenuTypes> _menuOpenChain;
 };
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckDataFolder.h"
 #include "app/GameComponents.h"
 #include "host/HostComponents.h"
 #include "host/data/AssetLibrary.h"
@@ -26,20 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// Loads a data folder the way the program does and runs the game's checks on it.
-// Returns the error message, or "" when the data passes.
 std::string Check(const fs::path& dir) {
-    host::RegisterHostComponents();
-    RegisterGameComponents();
-    host::AssetLibrary assets(dir);
-    try {
-        host::SceneLoader loader(assets);
-        auto roots = loader.LoadAll();
-        CheckGameData(assets, roots);
-    } catch (const host::DataError& e) {
-        return e.what();
-    }
-    return "";
+    return test_support::CheckDataFolder(dir);
 }
 
 json Piece(const std::string& type) {

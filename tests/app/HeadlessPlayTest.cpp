@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ProgramRunner.h"
+#include "StoredInt.h"
 
 // The built program playing levels on its own: `heapfall --headless --bot --level N`.
 namespace app {
@@ -183,6 +185,39 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     return keys;
+}
+
+// A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
+// endless panel open at its score (36000) once they are: the next level played is endless.
+TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
+    const std::string store = Path("progress.db"), report = Path("first.json");
+    const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "2500", "--store",
+                          store, "--report", report});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
+    ASSERT_TRUE(r.is_object());
+    const auto& levels = r["levels"];
+    ASSERT_GE(levels.size(), 11u) << r.dump();
+    int total = 0;
+    for (size_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(levels[i].value("level", 0), static_cast<int>(i) + 1) << levels[i].dump();
+        EXPECT_TRUE(levels[i].value("completed", false)) << levels[i].dump();
+        total += levels[i].value("score", 0);
+    }
+    EXPECT_GE(total, 36000) << "enough for the endless panel";
+    EXPECT_EQ(levels[10].value("level", 0), 11) << "the first endless level";
+    EXPECT_TRUE(levels[10].value("endless", false));
+
+    const auto keys = StoredKeys(store);
+    EXPECT_EQ(test_support::StoredInt(store, "prizeEndless"), 1)
+        << "shown once the total passed 10000";
+    for (const auto& [key, kind] : keys) {
+        const bool level = key.find_first_not_of("0123456789") == std::string::npos;
+        const bool known = key == "curScore" || key == "RecordCount" || key == "prizeEndless" ||
+                           key == "prizeEndlessFast" || key == "curLevel";
+        EXPECT_TRUE(level || known) << key;
+        EXPECT_EQ(kind, key == "RecordCount" ? 1 : 0) << key;
+    }
 }
 
 TEST_F(HeadlessPlayTest, APlayedLevelLeavesExactlyTheProgressKeys) {

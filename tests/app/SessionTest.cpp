@@ -1,5 +1,6 @@
 // One process, several levels: won, next, back to the level choice, lost, restarted, with
-// pieces on the platform and on the belt at every change, as a player meets them.
+// pieces on the platform and on the belt at every change, as a player meets them, who moves
+// on by pressing the screens' buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include "rules/LevelEnvironment.h"
 #include "rules/LevelProgressSaver.h"
 #include "rules/RunStats.h"
+#include "rules/StoredKeys.h"
 #include "ui/MenuController.h"
+#include "ui/ScreenPress.h"
 
 namespace game {
 namespace {
@@ -81,19 +84,18 @@ protected:
         EXPECT_GE(PiecesInPlay(), 1);
     }
     // The end of a level with pieces resting and one on the belt; then a press on its screen.
-    void EndAndPress(MenuTypes screen) {
+    void EndAndPress(MenuTypes screen, const std::string& button) {
         ASSERT_GT(PiecesInPlay(), 0);
         ASSERT_NE(TransporterController::instance->CurrentObject(), nullptr);
         ctx.StepSeconds(1.2f);
         ASSERT_EQ(MenuController::instance->CurrentMenu(), screen);
         EXPECT_EQ(PiecesInPlay(), 0);
-        ctx.Tap({540, 1170});
-        ctx.Step(2);
+        testing::PressButton(ctx, button);
     }
     void Win() {
         auto& controller = *GameController::instance;
         controller.AddPoints(GameData::ToLevelEndPoints(), controller.Object(), "");
-        EndAndPress(MenuTypes::LevelEnd);
+        EndAndPress(MenuTypes::LevelEnd, "UI/LevelEnd/Card/NextButton");
     }
     // Loses every life by pushing pieces off the platform, as a careless player would.
     void LoseAll() {
@@ -114,7 +116,7 @@ protected:
             ctx.Step(1);
         }
         ASSERT_LE(GameController::instance->Lifes(), 0);
-        EndAndPress(MenuTypes::GameOver);
+        EndAndPress(MenuTypes::GameOver, "UI/GameOver/Card/RestartButton");
     }
 
     host::HeadlessContext ctx;
@@ -124,19 +126,20 @@ TEST_F(Session, WonNextChoiceLostAndRestartedLevelsPlayInOneProcess) {
     for (int passed : {1, 2, 3, 4, 7, 8, 9, 10}) {
         LevelProgressSaver::SetLevelPassed(passed);
     }
+    // Enough for the endless levels, short of the prizes' pop-up over the level choice.
+    ctx.Store().SetInt(StoredKeys::kCurScore, 36000);
+    ctx.Store().SetInt(StoredKeys::kPrizeEndless, 1);
     ctx.LoadData(HEAPFALL_SOURCE_DATA_DIR);
     ctx.Step(2);
     ASSERT_EQ(MenuController::instance->CurrentMenu(), MenuTypes::LevelChoice);
-    ctx.Tap({540, 1170});
-    ctx.Step(2);
+    testing::PressButton(ctx, "UI/LevelChoice/Content/LevelsCard/Level5");
 
     ASSERT_NO_FATAL_FAILURE(ExpectPlayingOnAFreshLevel(5));  // the lowest not passed
     ASSERT_NO_FATAL_FAILURE(Win());
     ASSERT_NO_FATAL_FAILURE(ExpectPlayingOnAFreshLevel(6));  // next, within the group
     ASSERT_NO_FATAL_FAILURE(Win());
     ASSERT_EQ(MenuController::instance->CurrentMenu(), MenuTypes::LevelChoice);
-    ctx.Tap({540, 1170});
-    ctx.Step(2);
+    testing::PressButton(ctx, "UI/LevelChoice/Content/EndlessCard/Level11");
     ASSERT_NO_FATAL_FAILURE(ExpectPlayingOnAFreshLevel(11));
     ASSERT_NO_FATAL_FAILURE(LoseAll());
     ASSERT_NO_FATAL_FAILURE(ExpectPlayingOnAFreshLevel(11));  // try again

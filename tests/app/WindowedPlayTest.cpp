@@ -23,12 +23,22 @@
 #include <utility>
 #include <vector>
 
+#include "XvfbSession.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
-extern char** environ;
+#include "StoredInt.h"
+#include "app/GameComponents.h"
+#include "host/HostComponents.h"
+#include "host/store/SqliteStore.h"
+#include "host/testing/HeadlessContext.h"
+#include "host/ui/UiLayout.h"
+#include "rules/EventController.h"
+#include "rules/GameData.h"
+#include "ui/MenuController.h"
 
 // The real windowed program on a private X server, played with real mouse clicks: the window,
 // the GL picture, the mapping of clicks into it and the recording all take part. Its frame
@@ -36,211 +46,7 @@ extern char** environ;
 namespace app {
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The environment with DISPLAY pointing at our server and nothing that picks another driver.
-std::vector<std::string> EnvironmentFor(int display) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
-            entry.rfind("XAUTHORITY=", 0) != 0) {
-            env.push_back(entry);
-        }
-    }
-    if (display >= 0) {
-        env.push_back("DISPLAY=:" + std::to_string(display));
-    }
-    return env;
-}
-
-// For the windowed program: the GL driver and D-Bus (through SDL) keep a few allocations to
-// exit, some in driver modules already unloaded, which a leak check can neither name nor tell
-// from ours. Our windowed code's leaks are checked in process by the render tests, where the
-// driver stays loaded.
-std::vector<std::string> WindowedEnvironmentFor(int display) {
-    std::vector<std::string> env = EnvironmentFor(display);
-    auto asan = std::find_if(env.begin(), env.end(),
-                             [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
-    if (asan == env.end()) {
-        env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    } else {
-        *asan += ":detect_leaks=0";
-    }
-    return env;
-}
-
-// A child process; one still running is ended (TERM, then KILL) and reaped on destruction,
-// so no exit path of a test leaves it behind.
-class Child {
-public:
-    struct Launch {
-        std::vector<std::string> argv;
-        std::vector<std::string> env;
-        fs::path out = "/dev/null";
-        fs::path err = "/dev/null";
-        int passFd = -1;  // given to the child as fd 3
-    };
-
-    Child() = default;
-    explicit Child(const Launch& launch) {
-        std::vector<std::string> argv = launch.argv;
-        std::vector<std::string> env = launch.env;
-        std::vector<char*> cargs, cenv;
-        for (auto& a : argv) {
-            cargs.push_back(a.data());
-        }
-        cargs.push_back(nullptr);
-        for (auto& e : env) {
-            cenv.push_back(e.data());
-        }
-        cenv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, launch.out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, launch.err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (launch.passFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, launch.passFd, 3);
-        }
-        // posix_spawnp searches PATH for Xvfb and xdotool.
-        if (posix_spawnp(&_pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) {
-            _pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-    Child(Child&& other) noexcept : _pid(std::exchange(other._pid, -1)) {}
-    Child& operator=(Child&& other) noexcept {
-        if (this != &other) {
-            Stop();
-            _pid = std::exchange(other._pid, -1);
-        }
-        return *this;
-    }
-
-    bool Started() const { return _pid > 0; }
-
-    // The exit code once the child has exited within the timeout (-1 for a signal); nullopt
-    // while it still runs.
-    std::optional<int> Wait(Clock::duration timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (_pid > 0) {
-            int status = 0;
-            const pid_t got = waitpid(_pid, &status, WNOHANG);
-            if (got == _pid) {
-                _pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (got < 0 || Clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-
-    void Stop() {
-        if (_pid <= 0) {
-            return;
-        }
-        kill(_pid, SIGTERM);
-        if (!Wait(3s)) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-        _pid = -1;
-    }
-
-private:
-    pid_t _pid = -1;
-};
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : _fd(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return _fd; }
-    int Release() { return std::exchange(_fd, -1); }
-    void Close() {
-        if (_fd >= 0) {
-            close(_fd);
-            _fd = -1;
-        }
-    }
-
-private:
-    int _fd;
-};
-
-// Xvfb on a display of its own, picked from our pid and moved on while taken. Xvfb writes
-// its display number to fd 3 once it accepts connections, and exits without a word when the
-// display is someone else's.
-struct XServer {
-    Child process;
-    int display = -1;
-    // Kept open while the server runs: it writes its number again when it resets, and a
-    // write nobody reads ends it ("Cannot write display number").
-    std::optional<Fd> numberPipe;
-
-    bool Start(const fs::path& log) {
-        const int base = 100 + static_cast<int>(getpid() % 800);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const int n = base + attempt * 7;
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
-                continue;
-            }
-            std::array<int, 2> fds{};
-            if (pipe2(fds.data(), O_CLOEXEC) != 0) {
-                return false;
-            }
-            Fd readEnd(fds[0]), writeEnd(fds[1]);
-            Child server({{"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1400x24",
-                           "-nolisten", "tcp", "-displayfd", "3"},
-                          EnvironmentFor(-1),
-                          "/dev/null",
-                          log,
-                          writeEnd.Get()});
-            writeEnd.Close();
-            if (!server.Started()) {
-                return false;
-            }
-            pollfd p{readEnd.Get(), POLLIN, 0};
-            char text[16] = {};
-            if (poll(&p, 1, 10000) == 1 && read(readEnd.Get(), text, sizeof text - 1) > 0) {
-                process = std::move(server);
-                display = n;
-                numberPipe.emplace(readEnd.Release());
-                return true;
-            }
-            // No number: the display was taken (the server exits) or it hung (ended here).
-        }
-        return false;
-    }
-};
+using namespace app::xvfb;
 
 struct Image {
     int width = 0, height = 0;
@@ -303,6 +109,56 @@ int PilePixels(const Image& image, int platformTop) {
         }
     }
     return count;
+}
+
+// The default window's size; the Xvfb screen below is large enough for it.
+constexpr int kWindowWidth = 540, kWindowHeight = 1170;
+
+// Where buttons of the scene data in `data` are in the default window (origin top left), each
+// with its screen open: laid out by the game's own code, headless, at the window's size.
+std::map<std::string, std::array<int, 2>> ButtonSpots(
+    const fs::path& data, const std::vector<std::pair<game::MenuTypes, std::string>>& buttons) {
+    host::RegisterHostComponents();
+    RegisterGameComponents();
+    std::map<std::string, std::array<int, 2>> spots;
+    {
+        host::HeadlessContext ctx({.screen = {kWindowWidth, kWindowHeight}});
+        ctx.LoadData(data);
+        ctx.Step(1);
+        for (const auto& [menu, path] : buttons) {
+            game::MenuController::instance->ShowMenu(menu);
+            ctx.StepSeconds(1.0f);
+            const host::SceneObject* button = ctx.Scene().Find(path);
+            const auto rect = button ? host::UiLayout::ScreenRect(*button) : std::nullopt;
+            if (!rect) {
+                ADD_FAILURE() << "no button " << path;
+                continue;
+            }
+            spots[path] = {static_cast<int>((rect->x + rect->z) * 0.5f),
+                           kWindowHeight - static_cast<int>((rect->y + rect->w) * 0.5f)};
+        }
+    }
+    game::GameData::ResetForTests();
+    game::EventController::ResetForTests();
+    return spots;
+}
+
+// A store file holding these integers, as the game would have written them.
+void WriteStore(const fs::path& file, const std::map<std::string, int32_t>& values) {
+    std::string warning;
+    auto store = host::SqliteStore::Open(file.string(), &warning);
+    ASSERT_TRUE(store) << warning;
+    for (const auto& [key, value] : values) {
+        store->SetInt(key, value);
+    }
+    store->Commit();
+}
+
+// Where the tests keep the pictures they take, for people to look at after a run.
+fs::path ArtefactDir() {
+    const fs::path dir = HEAPFALL_ARTEFACT_DIR;
+    fs::create_directories(dir);
+    return dir;
 }
 
 class WindowedPlayTest : public testing::Test {
@@ -437,7 +293,7 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
     EXPECT_EQ(a, b);
 }
 
-TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) {
+TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThreeLevels) {
     XServer x;
     ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
     // The game's data with levels 1 to 3 ending as they start (no point target), so the
@@ -449,23 +305,55 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
         levels[i]["toLevelEndPoints"] = 0;
     }
     std::ofstream(data / "levels.json") << levels.dump(2);
+    const std::string levelOne = "UI/LevelChoice/Content/LevelsCard/Level1";
+    const std::string next = "UI/LevelEnd/Card/NextButton";
+    const auto spots = ButtonSpots(
+        data, {{game::MenuTypes::LevelChoice, levelOne}, {game::MenuTypes::LevelEnd, next}});
+    ASSERT_EQ(spots.size(), 2u);
 
+    // Level 1 passed before: the game opens on the level choice.
     const fs::path store = Path("progress.db"), report = Path("r.json");
-    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--level", "1", "--store",
-                 store.string(), "--analytics-db", ":memory:", "--report", report.string()},
+    ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1}}));
+    Child game({{HEAPFALL_BINARY, "--data", data.string(), "--store", store.string(),
+                 "--analytics-db", ":memory:", "--report", report.string()},
                 WindowedEnvironmentFor(x.display),
                 "/dev/null",
                 Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
     const std::string window = FindWindow(x.display);
     ASSERT_FALSE(window.empty()) << ReadText(Path("game-err.txt"));
-    // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; a click there
-    // goes on to the next level. Three clicks: levels 1, 2 and 3 won, level 4 playing.
-    for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(2500ms);
-        ASSERT_TRUE(Click(x.display, window, 270, 700)) << ReadText(Path("tool-err.txt"));
+    auto click = [&](const std::string& button) {
+        const auto& [cx, cy] = spots.at(button);
+        return Click(x.display, window, cx, cy);
+    };
+    // Clicks the button until the game has started `level` (the store holds the level started
+    // last); a click before the button's screen is open, on a slow machine, does nothing.
+    auto pressUntil = [&](const std::string& button, int level) {
+        for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
+            if (!click(button)) {
+                return false;
+            }
+            for (const auto wait = Clock::now() + 2s; Clock::now() < wait;) {
+                if (test_support::StoredInt(store, "curLevel") == level) {
+                    return true;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        return false;
+    };
+    auto stuck = [&] {
+        return "the store's level: " +
+               std::to_string(test_support::StoredInt(store, "curLevel").value_or(0)) + "; " +
+               ReadText(Path("tool-err.txt")) + ReadText(Path("game-err.txt"));
+    };
+    ASSERT_TRUE(pressUntil(levelOne, 1)) << stuck();
+    // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; Next goes on.
+    // Three presses: levels 1, 2 and 3 won, level 4 playing.
+    for (int level = 2; level <= 4; ++level) {
+        ASSERT_TRUE(pressUntil(next, level)) << "level " << level << ": " << stuck();
     }
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));
     ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
     const auto code = game.Wait(30s);
@@ -481,6 +369,90 @@ TEST_F(WindowedPlayTest, ThreeLevelsInOneWindowWithClicksOnTheScreensInBetween) 
         EXPECT_EQ(played[i].value("completed", false), i < 3) << r.dump();
     }
     EXPECT_EQ(r.value("level", 0), 4);
+}
+
+// The level choice, the HUD in play and the level end as the window shows them, kept as
+// pictures for people to look at; the buttons and the bar are where the layout puts them.
+TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) {
+    XServer x;
+    ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    auto run = [&](const std::vector<std::string>& args, const std::string& name) {
+        std::vector<std::string> argv{HEAPFALL_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Child game({argv, WindowedEnvironmentFor(x.display), "/dev/null", Path(name + "-err.txt")});
+        const auto code = game.Wait(120s);
+        EXPECT_EQ(code, 0) << ReadText(Path(name + "-err.txt"));
+    };
+    // Level 1 ends at 600 points: the automatic player gets there within half a minute.
+    const fs::path data = Path("data");
+    fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
+    auto levels = nlohmann::json::parse(ReadText(data / "levels.json"));
+    levels[0]["toLevelEndPoints"] = 600;
+    std::ofstream(data / "levels.json") << levels.dump(2);
+
+    // The level choice after six levels, the prize already shown.
+    const fs::path store = Path("progress.db");
+    ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1},
+                                               {"2", 1},
+                                               {"3", 1},
+                                               {"4", 1},
+                                               {"5", 1},
+                                               {"6", 1},
+                                               {"curScore", 25200},
+                                               {"prizeEndless", 1}}));
+    const fs::path choice = ArtefactDir() / "level-choice.png";
+    run({"--data", data.string(), "--store", store.string(), "--analytics-db",
+         ":memory:", "--max-seconds", "1.5", "--screenshot", choice.string()},
+        "choice");
+
+    // A headless game of level 1 played again in the window: once to shortly before its end
+    // (the HUD), once to its end (the run stops 1 s after it, on the level-end screen).
+    const fs::path recording = Path("level1.rec"), played = Path("level1.json");
+    Child headless({{HEAPFALL_BINARY, "--headless", "--bot", "--level", "1", "--data",
+                     data.string(), "--record", recording.string(), "--report", played.string()},
+                    EnvironmentFor(-1),
+                    "/dev/null",
+                    Path("headless-err.txt")});
+    ASSERT_EQ(headless.Wait(120s), 0) << ReadText(Path("headless-err.txt"));
+    const auto report = nlohmann::json::parse(ReadText(played), nullptr, false);
+    ASSERT_TRUE(report.is_object() && report.value("completed", false)) << ReadText(played);
+    const double ended = report["levels"][0].value("game_seconds", 0.0);
+    const fs::path hud = ArtefactDir() / "hud-in-play.png", end = ArtefactDir() / "level-end.png";
+    run({"--replay", recording.string(), "--data", data.string(), "--max-seconds",
+         std::to_string(ended - 0.3), "--screenshot", hud.string()},
+        "hud");
+    run({"--replay", recording.string(), "--data", data.string(), "--screenshot", end.string()},
+        "end");
+
+    const auto spots = ButtonSpots(
+        data, {{game::MenuTypes::LevelChoice, "UI/LevelChoice/Content/LevelsCard/Level7"},
+               {game::MenuTypes::LevelChoice, "UI/LevelChoice/Content/LevelsCard/Level8"},
+               {game::MenuTypes::Game, "UI/Game/Hud/SimpleBlock/NextBadge"},
+               {game::MenuTypes::LevelEnd, "UI/LevelEnd/Card/NextButton"}});
+    ASSERT_EQ(spots.size(), 4u);
+    auto colourAt = [&](const fs::path& file, const std::string& button, int dx = 0) {
+        const auto image = Image::Load(file);
+        EXPECT_TRUE(image.has_value()) << file;
+        if (!image) {
+            return std::array<int, 3>{};
+        }
+        EXPECT_EQ(image->width, kWindowWidth);
+        EXPECT_EQ(image->height, kWindowHeight);
+        const auto& [bx, by] = spots.at(button);
+        return image->At(bx + dx, by);
+    };
+    // Level 7 opens by the score: an orange tile; level 8 waits for level 7: a grey one.
+    // Both looked at beside the middle, where the number or the lock picture is.
+    const auto open = colourAt(choice, "UI/LevelChoice/Content/LevelsCard/Level7", -28);
+    EXPECT_GT(open[0], open[2] + 80) << "an open tile is orange";
+    const auto locked = colourAt(choice, "UI/LevelChoice/Content/LevelsCard/Level8", -28);
+    EXPECT_LT(std::abs(locked[0] - locked[2]), 40) << "a locked tile is grey";
+    // The HUD's next-level badge is blue-grey, the Next button green.
+    const auto badge = colourAt(hud, "UI/Game/Hud/SimpleBlock/NextBadge");
+    EXPECT_GT(badge[2], badge[0]) << "the HUD is up";
+    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton");
+    EXPECT_GT(green[1], green[0] + 60) << "the level-end screen is up";
+    RecordProperty("screenshots", ArtefactDir().string());
 }
 
 TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlone) {

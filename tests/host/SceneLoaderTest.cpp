@@ -309,6 +309,33 @@ TEST_F(SceneLoaderTest, LoadsWithoutTemplatesOrImages) {
     EXPECT_TRUE(assets.TemplateNames().empty());
 }
 
+// Objects and children may come from files of their own; their paths name objects of the
+// scene that includes them, and its paths reach into them.
+TEST_F(SceneLoaderTest, ObjectsAndChildrenCanBeIncludedFromFilesOfTheirOwn) {
+    Write("parts/panel.json",
+          R"({"name": "Panel", "children": [{"$include": "parts/knob.json"}]})");
+    Write("parts/knob.json",
+          R"({"name": "Knob", "components": [{"type": "LoaderProbe", "other": "Base"}]})");
+    Write("scene.json", R"({"objects": [{"name": "Base", "components": [
+        {"type": "LoaderProbe", "other": "Panel/Knob"}]}, {"$include": "parts/panel.json"}]})");
+    AssetLibrary assets(Data());
+    auto roots = SceneLoader(assets).LoadAll();
+    ASSERT_EQ(roots.size(), 2u);
+    SceneObject& knob = roots[1]->Child(0);
+    EXPECT_EQ(knob.Name(), "Knob");
+    EXPECT_EQ(knob.GetComponent<LoaderProbe>()->other.Get(), roots[0].get());
+    EXPECT_EQ(roots[0]->GetComponent<LoaderProbe>()->other.Get(), &knob);
+
+    Write("parts/knob.json", R"({"name": "Knob", "colour": 1})");
+    try {
+        AssetLibrary again(Data());
+        SceneLoader(again).LoadAll();
+        FAIL() << "no error";
+    } catch (const DataError& e) {
+        EXPECT_THAT(e.what(), StartsWith("data/parts/knob.json: /colour: expected one of name"));
+    }
+}
+
 TEST_F(SceneLoaderTest, MissingSceneFileIsADataError) {
     AssetLibrary assets(Data());
     try {

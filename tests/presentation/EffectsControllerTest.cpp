@@ -20,6 +20,7 @@
 #include "rules/GameData.h"
 #include "rules/MenuTypes.h"
 #include "ui/MenuController.h"
+#include "ui/TestScreens.h"
 
 namespace game {
 namespace {
@@ -34,7 +35,7 @@ protected:
         eye.SetTag("MainCamera");
         eye.SetPosition({0, 4, -10});
         eye.AddComponent<host::Camera>().orthographicSize = 8;
-        menu = &ctx.Create("Menus").AddComponent<MenuController>();
+        menu = testing::AddTestScreens(ctx).menus;
         shown.Install(ctx, ctx.Create("Resources").AddComponent<SceneResources>());
         effects = &ctx.Create("Effects").AddComponent<EffectsController>();
         ctx.Step();  // before the first frame: the start-up message, the camera, LevelStart

@@ -1,6 +1,6 @@
 // The game controller: throws on taps, merge points with the combo chain, the end of a level
 // and game over with the stored progress, the record, and the tower check with the camera
-// glide, driven through the frame loop with the stand-in menus and HUD and the real effects.
+// glide, driven through the frame loop with the screens, the HUD and the real effects.
 #include "rules/GameController.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,7 @@ using testing::CountOf;
 using testing::EventLog;
 using testing::kCameraStart;
 using testing::RulesScene;
+using testing::ShownMenus;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kUnreachable = 1'000'000'000;
@@ -85,8 +86,10 @@ TEST_F(GameControllerTest, CreationStopsTheGameAndTapsThrowOnlyWhileOneTouchBegi
     EXPECT_FALSE(store().HasKey(StoredKeys::kRecordCount));
 
     Start();
-    EXPECT_EQ(scene->hud->calls, std::vector<std::string>{"InitHud simple"})
-        << "a start with score 0 shows no score";
+    EXPECT_FALSE(scene->hud->IsEndless());
+    EXPECT_TRUE(scene->screens.simpleBlock->ActiveSelf());
+    EXPECT_EQ(scene->screens.simpleScore->Text(), "0");
+    EXPECT_EQ(scene->hud->CurrentBarValue(), 0.0f) << "a start with score 0 fills no bar";
 
     // With no record stored, the first throw of the first game is the record.
     Tap();
@@ -190,8 +193,7 @@ TEST_F(GameControllerTest, ReachingTheTargetEndsTheLevelOnceHalfASecondLater) {
     ctx().StepSeconds(0.1f);
     ASSERT_TRUE(Stopped());
     EXPECT_EQ(Shown("Confetti"), 1);
-    EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenuWithDelay LevelEnd 0.50"));
-    EXPECT_FALSE(Contains(scene->menu->calls, "ShowMenu LevelEnd"));
+    EXPECT_NE(scene->menu->CurrentMenu(), MenuTypes::LevelEnd) << "the screen comes 0.5 s later";
     EXPECT_EQ(store().GetInt("4"), 1);
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 1650);
     EXPECT_EQ(EventLog::levelEnds, 1);
@@ -199,9 +201,10 @@ TEST_F(GameControllerTest, ReachingTheTargetEndsTheLevelOnceHalfASecondLater) {
     EXPECT_FALSE(RunStats::gameOver);
 
     ctx().StepSeconds(0.4f);
-    EXPECT_FALSE(Contains(scene->menu->calls, "ShowMenu LevelEnd"));
+    EXPECT_NE(scene->menu->CurrentMenu(), MenuTypes::LevelEnd);
     ctx().StepSeconds(0.1f);
-    EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenu LevelEnd"));
+    EXPECT_EQ(scene->menu->CurrentMenu(), MenuTypes::LevelEnd);
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::LevelEnd}) << "shown once";
     // The second scheduled end has run by now and found the game stopped.
     EXPECT_EQ(Shown("Confetti"), 1);
     EXPECT_EQ(EventLog::levelEnds, 1);
@@ -222,13 +225,15 @@ TEST_F(GameControllerTest, ATargetOfZeroOrLessEndsHalfASecondAfterTheStart) {
     };
     for (const Case c : {Case{0, true}, Case{-5, true}, Case{1, false}}) {
         SCOPED_TRACE(c.target);
-        scene->menu->calls.clear();
+        scene->menu->ShowMenu(MenuTypes::Game);
+        EventLog::menusShown.clear();
         Start(false, c.target);
         ctx().StepSeconds(0.45f);
         EXPECT_FALSE(Stopped());
         ctx().StepSeconds(0.1f);
         EXPECT_EQ(Stopped(), c.ends);
-        EXPECT_EQ(Contains(scene->menu->calls, "ShowMenuWithDelay LevelEnd 0.50"), c.ends);
+        ctx().StepSeconds(0.5f);
+        EXPECT_EQ(EventLog::menusShown, c.ends ? ShownMenus{MenuTypes::LevelEnd} : ShownMenus{});
     }
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 0);
     EXPECT_TRUE(store().HasKey(StoredKeys::kCurScore));
@@ -237,7 +242,10 @@ TEST_F(GameControllerTest, ATargetOfZeroOrLessEndsHalfASecondAfterTheStart) {
 TEST_F(GameControllerTest, EndlessGameEndsOnlyWhenTheLivesRunOut) {
     GameData::SetCurrentLevel(15);
     Start(true, 10, 2);
-    EXPECT_EQ(scene->hud->calls, std::vector<std::string>{"InitHud endless"});
+    EXPECT_TRUE(scene->hud->IsEndless());
+    EXPECT_TRUE(scene->screens.endlessBlock->ActiveSelf());
+    EXPECT_FALSE(scene->screens.simpleBlock->ActiveSelf());
+    EXPECT_EQ(scene->screens.HeartsShown(), 2);
     EXPECT_EQ(game->Lifes(), 2);
     EXPECT_TRUE(RunStats::endless);
 
@@ -248,7 +256,7 @@ TEST_F(GameControllerTest, EndlessGameEndsOnlyWhenTheLivesRunOut) {
 
     game->SetLifes(1);
     EXPECT_EQ(GameData::Lifes(), 1);
-    EXPECT_EQ(CountOf(scene->hud->calls, "ShowLifes"), 1);
+    EXPECT_EQ(scene->screens.HeartsShown(), 1) << "the lost life is shown";
     ctx().StepSeconds(1.0f);
     EXPECT_FALSE(Stopped());
 
@@ -259,14 +267,18 @@ TEST_F(GameControllerTest, EndlessGameEndsOnlyWhenTheLivesRunOut) {
     EXPECT_FALSE(Stopped());
     ctx().StepSeconds(0.1f);
     ASSERT_TRUE(Stopped());
-    EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenuWithDelay GameOver 0.50"));
+    EXPECT_NE(scene->menu->CurrentMenu(), MenuTypes::GameOver) << "the screen comes 0.5 s later";
     EXPECT_EQ(store().GetInt("15"), 1) << "a game over marks the level passed too";
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 5000) << "absent total counts as 0";
     EXPECT_TRUE(RunStats::gameOver);
     EXPECT_FALSE(RunStats::completed);
 
-    ctx().StepSeconds(0.6f);
-    EXPECT_TRUE(Contains(scene->menu->calls, "ShowMenu GameOver"));
+    ctx().StepSeconds(0.4f);
+    EXPECT_NE(scene->menu->CurrentMenu(), MenuTypes::GameOver);
+    ctx().StepSeconds(0.2f);
+    EXPECT_EQ(scene->menu->CurrentMenu(), MenuTypes::GameOver);
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::GameOver}) << "shown once";
+    EXPECT_EQ(scene->screens.HeartsShown(), 0);
     EXPECT_EQ(Shown("Confetti"), 1);
     EXPECT_EQ(EventLog::levelEnds, 1);
     EXPECT_EQ(store().GetInt(StoredKeys::kCurScore), 5000);
@@ -275,10 +287,13 @@ TEST_F(GameControllerTest, EndlessGameEndsOnlyWhenTheLivesRunOut) {
 TEST_F(GameControllerTest, InASimpleGameLivesAreNeitherShownNorFatal) {
     Start(false, kUnreachable, 3);
     EXPECT_EQ(game->Lifes(), 0);
+    // The hearts stay as the start left them: lives are not shown in a simple game.
+    const int hearts = scene->screens.HeartsShown();
     game->SetLifes(-1);
     ctx().StepSeconds(1.0f);
     EXPECT_FALSE(Stopped());
-    EXPECT_FALSE(Contains(scene->hud->calls, "ShowLifes"));
+    EXPECT_EQ(scene->screens.HeartsShown(), hearts);
+    EXPECT_FALSE(scene->screens.endlessBlock->ActiveSelf());
 }
 
 TEST_F(GameControllerTest, RecordIsWrittenOnlyAboveBothTheLastCountAndTheStoredRecord) {
@@ -558,7 +573,7 @@ TEST_F(TowerTest, OneTowerCheckRunsForTheControllersWholeLife) {
     const size_t before = ctx().Scene().Scheduler().RoutineCount();
     host::Rigidbody& box = Box("Box", {0, 0.6f, 0});
     Start(false, 0);
-    ctx().StepSeconds(0.6f);
+    ctx().StepSeconds(1.1f);  // the end, then its screen's delayed showing
     ASSERT_TRUE(Stopped());
     Start();
     Start(true);
@@ -572,6 +587,7 @@ TEST_F(TowerTest, OneTowerCheckRunsForTheControllersWholeLife) {
     ctx().Step(1);
     game->Object().SetActive(true);
     Start();
+    ctx().Step(1);  // the HUD's bar routine for the start's score ends with the frame
     EXPECT_EQ(ctx().Scene().Scheduler().RoutineCount(), before + 1);
     FramesUntilLineWritten();
     EXPECT_NEAR(FramesUntilLineWritten(), 12, 1);

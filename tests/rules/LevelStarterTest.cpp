@@ -1,6 +1,6 @@
 // The level starter: the opening of the game, starting a level from the catalogue, moving on
 // within the level groups and restarting, in a scene with the catalogue, the resources, the
-// game controller, the stand-in menus and HUD, and the effects.
+// game controller, the screens, the HUD and the effects.
 #include "rules/LevelStarter.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ namespace {
 using testing::Contains;
 using testing::EventLog;
 using testing::RulesScene;
+using testing::ShownMenus;
 
 // The whole rules scene; the starter is created last, so its opening sees everything else.
 struct StarterScene : RulesScene {
@@ -90,12 +91,14 @@ TEST_F(LevelStarterTest, OpeningStartsLevelOneUntilItIsPassedOrTheProgramNamesAL
         }
         s.ctx.Step(1);
         if (c.startedLevel == 0) {
-            EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu LevelChoice"});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::LevelChoice});
+            EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::LevelChoice);
             EXPECT_EQ(EventLog::levelStarts, 0);
             EXPECT_TRUE(s.Environments().empty());
             EXPECT_FALSE(s.ctx.Store().HasKey(StoredKeys::kCurLevel));
         } else {
-            EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu Game"});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
+            EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
             EXPECT_EQ(EventLog::levelStarts, 1);
             EXPECT_EQ(GameData::CurrentLevel(), c.startedLevel);
             EXPECT_EQ(s.Environments().size(), 1u);
@@ -108,7 +111,7 @@ TEST_F(LevelStarterTest, LevelStartCopiesTheRecordAndStartsTheGameAfterTheEvent)
     StarterScene& s = Make();
     LevelProgressSaver::SetLevelPassed(1);
     s.ctx.Step(1);
-    s.menu->calls.clear();
+    EventLog::menusShown.clear();
 
     // What the level-start listeners see: the environment is there, the game not yet started.
     static std::vector<bool> seen;
@@ -122,7 +125,8 @@ TEST_F(LevelStarterTest, LevelStartCopiesTheRecordAndStartsTheGameAfterTheEvent)
 
     s.starter->LevelStart(3);
     EXPECT_EQ(seen, (std::vector<bool>{true, true}));
-    EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu Game"});
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
+    EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
     EXPECT_EQ(GameData::CurrentLevel(), 3);
     EXPECT_EQ(s.ctx.Store().GetInt(StoredKeys::kCurLevel), 3);
     EXPECT_EQ(GameData::ToLevelEndPoints(), 3000);
@@ -138,12 +142,17 @@ TEST_F(LevelStarterTest, LevelStartCopiesTheRecordAndStartsTheGameAfterTheEvent)
     EXPECT_EQ(GameData::CurrentGameState(), GameStateTypes::Started);
     EXPECT_FALSE(s.game->IsEndless());
     EXPECT_EQ(s.ctx.Scene().TimeScale(), 0.5f);
-    EXPECT_EQ(s.hud->calls.back(), "InitHud simple");
+    EXPECT_FALSE(s.hud->IsEndless());
+    EXPECT_TRUE(s.screens.simpleBlock->ActiveSelf());
+    EXPECT_FALSE(s.screens.endlessBlock->ActiveSelf());
 
     s.starter->LevelStart(15);
     EXPECT_TRUE(s.game->IsEndless());
     EXPECT_EQ(s.game->Lifes(), 3);
-    EXPECT_EQ(s.hud->calls.back(), "InitHud endless");
+    EXPECT_TRUE(s.hud->IsEndless());
+    EXPECT_FALSE(s.screens.simpleBlock->ActiveSelf());
+    EXPECT_TRUE(s.screens.endlessBlock->ActiveSelf());
+    EXPECT_EQ(s.screens.HeartsShown(), 3);
     EXPECT_EQ(s.Environments().size(), 2u) << "an earlier environment is left to remove itself";
 }
 
@@ -151,13 +160,13 @@ TEST_F(LevelStarterTest, AnUnknownLevelChangesNothing) {
     StarterScene& s = Make();
     LevelProgressSaver::SetLevelPassed(1);
     s.ctx.Step(1);
-    s.menu->calls.clear();
+    EventLog::menusShown.clear();
     const size_t roots = s.ctx.Scene().RootCount();
 
     for (int level : {0, -1, 17}) {
         s.starter->LevelStart(level);
     }
-    EXPECT_TRUE(s.menu->calls.empty());
+    EXPECT_TRUE(EventLog::menusShown.empty());
     EXPECT_EQ(EventLog::levelStarts, 0);
     EXPECT_EQ(GameData::CurrentLevel(), 0);
     EXPECT_EQ(GameData::Objects(), nullptr);
@@ -184,7 +193,7 @@ TEST_F(LevelStarterTest, NextLevelGoesOnOnlyWithinTheGroups) {
         if (c.current != 0) {
             s.starter->LevelStart(c.current);
         }
-        s.menu->calls.clear();
+        EventLog::menusShown.clear();
         // The confetti of the level just ended goes, whether a level follows or not.
         s.effects->ShowConfetti();
         ASSERT_NE(s.effects->ConfettiInstance(), nullptr);
@@ -193,10 +202,12 @@ TEST_F(LevelStarterTest, NextLevelGoesOnOnlyWithinTheGroups) {
         s.ctx.Step(1);
         EXPECT_EQ(s.effects->ConfettiInstance(), nullptr);
         if (c.next == 0) {
-            EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu LevelChoice"});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::LevelChoice});
+            EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::LevelChoice);
             EXPECT_EQ(GameData::CurrentLevel(), c.current);
         } else {
-            EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu Game"});
+            EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
+            EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
             EXPECT_EQ(GameData::CurrentLevel(), c.next);
         }
     }
@@ -216,9 +227,10 @@ TEST_F(LevelStarterTest, RestartAfterGameOverPlaysTheSameLevelAfresh) {
     ASSERT_EQ(s.Environments().size(), 1u);
     host::Ref<host::SceneObject> old = s.Environments()[0];
 
-    s.menu->calls.clear();
+    EventLog::menusShown.clear();
     s.starter->RestartLevel();
-    EXPECT_EQ(s.menu->calls, std::vector<std::string>{"ShowMenu Game"});
+    EXPECT_EQ(EventLog::menusShown, ShownMenus{MenuTypes::Game});
+    EXPECT_EQ(s.menu->CurrentMenu(), MenuTypes::Game);
     EXPECT_EQ(GameData::CurrentLevel(), 16);
     EXPECT_EQ(GameData::CurrentGameState(), GameStateTypes::Started);
     EXPECT_EQ(s.game->Score(), 0);
@@ -245,9 +257,9 @@ TEST_F(LevelStarterTest, TheLevelsPieceListOutlivesTheCatalogue) {
     EXPECT_EQ((*GameData::Objects())[0].chance, 7);
 
     // With no catalogue nothing starts.
-    s.menu->calls.clear();
+    EventLog::menusShown.clear();
     s.starter->RestartLevel();
-    EXPECT_TRUE(s.menu->calls.empty());
+    EXPECT_TRUE(EventLog::menusShown.empty());
 }
 
 }  // namespace

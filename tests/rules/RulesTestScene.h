@@ -1,4 +1,4 @@
-// A small game scene for the rules tests: the stand-in menus and HUD, the effects with probe
+// A small game scene for the rules tests: the screens, the HUD, the effects with probe
 // templates, a main camera, and the rules' own components with their scene data filled in the
 // way the loader does it.
 #pragma once
@@ -32,6 +32,7 @@
 #include "rules/RunStats.h"
 #include "ui/HudController.h"
 #include "ui/MenuController.h"
+#include "ui/TestScreens.h"
 
 namespace game::testing {
 
@@ -54,19 +55,29 @@ struct EventLog {
     static inline int levelStarts = 0;
     static inline int levelEnds = 0;
     static inline std::vector<float> upKonveier;
+    static inline std::vector<MenuTypes> menusShown;  // every screen shown, in order
+    static inline int widgetsShown = 0;
 
     static void OnLevelStart() { ++levelStarts; }
     static void OnLevelEnd() { ++levelEnds; }
     static void OnUpKonveier(float y) { upKonveier.push_back(y); }
+    static void OnMenuShow(MenuTypes menu) { menusShown.push_back(menu); }
+    static void OnWidgetShow(WidgetTypes) { ++widgetsShown; }
 
     static void Listen() {
         levelStarts = levelEnds = 0;
         upKonveier.clear();
+        menusShown.clear();
+        widgetsShown = 0;
         EventController::LevelStart().Subscribe(&OnLevelStart);
         EventController::LevelEnd().Subscribe(&OnLevelEnd);
         EventController::UpKonveier().Subscribe(&OnUpKonveier);
+        EventController::OnMenuShow().Subscribe(&OnMenuShow);
+        EventController::OnWidgetShow().Subscribe(&OnWidgetShow);
     }
 };
+
+using ShownMenus = std::vector<MenuTypes>;
 
 using host::testing::LoadField;
 
@@ -116,10 +127,10 @@ class RulesScene {
 public:
     RulesScene() {
         app::RegisterGameComponents();
-        host::SceneObject& ui = ctx.Create("Ui");
-        menu = &ui.AddComponent<MenuController>();
-        hud = &ui.AddComponent<HudController>();
-        effects = &ui.AddComponent<EffectsController>();
+        screens = AddTestScreens(ctx, 3);
+        menu = screens.menus;
+        hud = screens.hud;
+        effects = &ctx.Create("Effects").AddComponent<EffectsController>();
         resources = &ctx.Create("Resources").AddComponent<SceneResources>();
         shown.Install(ctx, *resources);
         camera = &ctx.Create("Main Camera");
@@ -129,6 +140,7 @@ public:
     }
 
     host::HeadlessContext ctx;
+    TestScreens screens;
     MenuController* menu = nullptr;
     HudController* hud = nullptr;
     EffectsController* effects = nullptr;

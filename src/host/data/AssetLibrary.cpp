@@ -32,4 +32,12 @@ const Sprite& AssetLibrary::AddSprite(Sprite sprite) {
     return *slot;
 }
 
+std::vector<const Sprite*> AssetLibrary::Sprites() const {
+    std::vector<const Sprite*> sprites;
+    for (const auto& [name, sprite] : _sprites) {
+        sprites.push_back(sprite.get());
+    }
+    return sprites;
+}
+
 }  // namespace host

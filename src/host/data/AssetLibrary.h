@@ -26,6 +26,7 @@ public:
 
     const Sprite* FindSprite(std::string_view name) const;
     const Sprite& AddSprite(Sprite sprite);
+    std::vector<const Sprite*> Sprites() const;  // by name
 
 private:
     std::filesystem::path _dataDir;

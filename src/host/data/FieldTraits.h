@@ -371,8 +371,28 @@ public:
         return Add(std::move(name), member, range);
     }
 
-    TypeBuilder& Method(std::string name, void (T::*method)()) {
+    // Methods of a base class of T are reached on T too; a virtual one calls T's override.
+    template <class C>
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name, void (C::*method)()) {
         _type.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+        return *this;
+    }
+
+    template <class C>
+    requires std::is_base_of_v<C, T> TypeBuilder& Method(std::string name,
+                                                         void (C::*method)(int32_t)) {
+        _type.intMethods[std::move(name)] = [method](Component& c, int32_t argument) {
+            (static_cast<T&>(c).*method)(argument);
+        };
+        return *this;
+    }
+
+    // Everything base class B registers for itself (its fields and methods) is registered for
+    // T as well; what T registers afterwards under the same names takes precedence.
+    template <class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& Inherit() {
+        TypeBuilder<B> base(_type);
+        B::Describe(base);
         return *this;
     }
 
@@ -401,6 +421,8 @@ private:
                 };
             }
         }
+        // A subclass that names a field again replaces its base's.
+        std::erase_if(_type.fields, [&](const FieldInfo& f) { return f.name == info.name; });
         _type.fields.push_back(std::move(info));
         return *this;
     }

@@ -91,8 +91,14 @@ void SceneLoader::LoadImages(const std::filesystem::path& file) {
                 if (sprite.pixelsPerUnit <= 0) {
                     reader.Fail("a positive number", m.value());
                 }
+            } else if (m.key() == "border") {
+                FieldTraits<glm::vec4>::Load(sprite.border, m.value(), reader);
+                if (sprite.border.x < 0 || sprite.border.y < 0 || sprite.border.z < 0 ||
+                    sprite.border.w < 0) {
+                    reader.Fail("borders of 0 or more", m.value());
+                }
             } else {
-                reader.Fail("one of texture, rect, pivot, pixelsPerUnit");
+                reader.Fail("one of texture, rect, pivot, pixelsPerUnit, border");
             }
         }
         _assets.AddSprite(std::move(sprite));
@@ -137,7 +143,9 @@ std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadSceneFile(
     const auto& array = json["objects"];
     for (size_t i = 0; i < array.size(); ++i) {
         auto scope = reader->At(i);
-        roots.push_back(BuildObject(array[i], *reader));
+        reader->ReadValue(array[i], [&](const nlohmann::json& object) {
+            roots.push_back(BuildObject(object, *reader));
+        });
         list->push_back(roots.back().get());
     }
     reader->SetSceneRoots(list.get());
@@ -220,7 +228,9 @@ std::unique_ptr<SceneObject> SceneLoader::BuildObject(const nlohmann::json& json
             }
             for (size_t i = 0; i < v.size(); ++i) {
                 auto at = reader.At(i);
-                object->AddChild(BuildObject(v[i], reader));
+                reader.ReadValue(v[i], [&](const nlohmann::json& child) {
+                    object->AddChild(BuildObject(child, reader));
+                });
             }
         } else {
             reader.Fail(

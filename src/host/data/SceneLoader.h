@@ -22,7 +22,8 @@ class Scene;
 //               "components": [component...], "children": [object...]}
 //   component: {"type": "RegisteredName", "enabled": true, "<field>": value, ...}
 //   reference: "path/of/object" | {"object": path} | {"template": name} | {"image": name}
-//   any value: {"$include": "file.json"} reads that file in its place
+//   any value, objects and children too: {"$include": "file.json"} reads that file in its
+//              place; object paths in it still name objects of the file that includes it
 //
 // Object paths name an object of the same file: from the template root in a template
 // ("." is the root itself), from the top-level objects in the scene.

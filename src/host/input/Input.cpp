@@ -13,8 +13,12 @@ void Input::BeginFrame() {
 }
 
 void Input::Apply(const std::vector<TouchEvent>& incoming) {
-    std::erase_if(_touches, [](const Touch& t) {
-        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    std::erase_if(_touches, [this](const Touch& t) {
+        const bool over = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        if (over) {
+            std::erase(_claimed, t.fingerId);
+        }
+        return over;
     });
     for (Touch& t : _touches) {
         t.phase = TouchPhase::Stationary;
@@ -71,6 +75,27 @@ void Input::Apply(const std::vector<TouchEvent>& incoming) {
                     }
                 }
                 break;
+        }
+    }
+    UpdateVisible();
+}
+
+void Input::Claim(int fingerId) {
+    if (!IsClaimed(fingerId)) {
+        _claimed.push_back(fingerId);
+        UpdateVisible();
+    }
+}
+
+bool Input::IsClaimed(int fingerId) const {
+    return std::find(_claimed.begin(), _claimed.end(), fingerId) != _claimed.end();
+}
+
+void Input::UpdateVisible() {
+    _visible.clear();
+    for (size_t i = 0; i < _touches.size(); ++i) {
+        if (!IsClaimed(_touches[i].fingerId)) {
+            _visible.push_back(i);
         }
     }
 }

@@ -44,15 +44,29 @@ public:
     void BeginFrame();
     void Apply(const std::vector<TouchEvent>& events);
 
-    int TouchCount() const { return static_cast<int>(_touches.size()); }
-    const Touch& GetTouch(int index) const { return _touches[static_cast<size_t>(index)]; }
+    // The touches the game sees: every touch but those the user interface has claimed.
+    int TouchCount() const { return static_cast<int>(_visible.size()); }
+    const Touch& GetTouch(int index) const {
+        return _touches[_visible[static_cast<size_t>(index)]];
+    }
     const std::vector<TouchEvent>& FrameEvents() const { return _events; }
+
+    // Every touch, claimed or not (the user interface reads these).
+    const std::vector<Touch>& AllTouches() const { return _touches; }
+    // Hides a finger's touch from TouchCount/GetTouch from now until it ends, so a press the
+    // user interface takes never reaches the game.
+    void Claim(int fingerId);
+    bool IsClaimed(int fingerId) const;
 
 private:
     TouchSource* _source = nullptr;
     std::vector<Touch> _touches;
     std::vector<TouchEvent> _events;
     std::vector<TouchEvent> _deferred;  // ups of touches that began in the same frame
+    std::vector<int> _claimed;          // fingers whose touch the user interface took
+    std::vector<size_t> _visible;       // indices into _touches of the unclaimed ones
+
+    void UpdateVisible();
 };
 
 // Touches written by a test or the automatic player; they reach the game at the next frame.

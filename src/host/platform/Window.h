@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/input/Input.h"
@@ -61,6 +62,8 @@ public:
     bool SaveScreenshot(const std::string& file) const;
 
     SdlTouchSource& Touches() { return _touches; }
+    // Keys pressed since the last call (Escape is not among them: it quits).
+    std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
 
 private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -69,6 +72,7 @@ private:
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
     SdlTouchSource _touches;
+    std::vector<SDL_Keycode> _keyPresses;
 };
 
 }  // namespace host

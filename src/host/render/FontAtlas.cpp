@@ -54,7 +54,8 @@ FontAtlas::FontAtlas(const std::string& fontFile) : _data(std::make_unique<Data>
 
 FontAtlas::~FontAtlas() = default;
 
-glm::vec2 FontAtlas::Layout(std::string_view text, float pixels, std::vector<Quad>& out) const {
+glm::vec2 FontAtlas::Layout(std::string_view text, float pixels, std::vector<Quad>& out,
+                            float align) const {
     const float scale = pixels / kBakePixels;
     const float lineHeight = _data->ascent - _data->descent;  // at the bake size
     std::vector<std::string_view> lines;
@@ -80,7 +81,7 @@ glm::vec2 FontAtlas::Layout(std::string_view text, float pixels, std::vector<Qua
         }
         width = std::max(width, advance);
         // stb lays out with y down from the baseline; the block's top is at y = 0 there.
-        float x = -advance * 0.5f;
+        float x = -advance * align;
         float y = _data->ascent + lineHeight * static_cast<float>(i);
         for (char c : lines[i]) {
             stbtt_aligned_quad q;

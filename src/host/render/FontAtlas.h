@@ -35,9 +35,11 @@ public:
         glm::vec4 rect;  // x0, y0, x1, y1 with y0 < y1
         glm::vec4 uv;
     };
-    // Lays text out with lines `pixels` high, each line centred on x = 0 and the block of
-    // lines centred on y = 0. Appends the quads; returns the block's size.
-    glm::vec2 Layout(std::string_view text, float pixels, std::vector<Quad>& out) const;
+    // Lays text out with lines `pixels` high, the block of lines centred on y = 0 and each
+    // line placed by `align` on x = 0: centred (0.5), starting there (0) or ending there (1).
+    // Appends the quads; returns the block's size.
+    glm::vec2 Layout(std::string_view text, float pixels, std::vector<Quad>& out,
+                     float align = 0.5f) const;
 
 private:
     struct Data;

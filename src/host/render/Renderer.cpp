@@ -22,6 +22,7 @@
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
+#include "host/render/UiRenderer.h"
 #include "host/render/WorldText.h"
 
 namespace host {
@@ -222,7 +223,8 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
-Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
+Renderer::Renderer(const Options& options)
+    : _impl(std::make_unique<Impl>()), _ui(std::make_unique<UiRenderer>(options.uiFontFile)) {
     Impl& r = *_impl;
     r.lit = gl::MakeProgram("the lit mesh shader", shaders::kLitVertex, shaders::kLitFragment);
     r.flat = gl::MakeProgram("the flat shader", shaders::kFlatVertex, shaders::kFlatFragment);
@@ -274,6 +276,10 @@ Renderer::Renderer(const Options& options) : _impl(std::make_unique<Impl>()) {
 
 // The GL objects go with the Impl, while the context is still current.
 Renderer::~Renderer() = default;
+
+void Renderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
+    _ui->SetPictures(assets, pixelsPerUnit);
+}
 
 void Renderer::SetDesignAspect(float aspect) {
     if (std::isfinite(aspect) && aspect > 0) {
@@ -691,6 +697,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);
+    _ui->Draw(scene, rect);
 
     // Leave the state as a plain clear-and-present loop expects it.
     glBindVertexArray(0);

@@ -9,6 +9,9 @@
 
 namespace host {
 
+class AssetLibrary;
+class UiRenderer;
+
 // Draws a scene with OpenGL 3.3 core (and only what GLES 3.0 also has). Create it once a
 // context is current (after the Window) and destroy it before the Window; it owns its GL
 // objects.
@@ -16,12 +19,13 @@ namespace host {
 // A frame: the picture is letterboxed into the drawable at the design aspect (black bars,
 // never stretched) and cleared with the main camera's background; then lit MeshRenderers,
 // SpriteRenderers (alpha-blended, by sortingOrder), particle effects, debug lines, text placed
-// in the world (WorldText) and TextLabels, in that order. Without a main camera only the text is
-// drawn.
+// in the world (WorldText) and TextLabels, in that order, then the user interface's canvases
+// (UiRenderer). Without a main camera only the text and the user interface are drawn.
 class Renderer : public FramePass {
 public:
     struct Options {
         std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        std::string uiFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     };
 
     // Throws std::runtime_error when a shader does not compile (with the log). A missing
@@ -38,6 +42,11 @@ public:
 
     // Draws into the default framebuffer; the caller presents it.
     void Draw(Scene& scene, glm::ivec2 drawableSize);
+
+    // The user interface's pictures (SVG sprites of the library), rasterised on a worker
+    // thread for `pixelsPerUnit` (see UiRenderer::SetPictures) while the scene is set up.
+    void SetPictures(const AssetLibrary& assets, float pixelsPerUnit);
+    const UiRenderer& Ui() const { return *_ui; }
 
     // The largest rectangle of this aspect centred in the drawable (x, y, width, height;
     // origin bottom left); the whole drawable for an aspect that is not positive.
@@ -70,6 +79,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
+    std::unique_ptr<UiRenderer> _ui;  // the user interface, over everything else
     float _designAspect = 0;
     glm::ivec2 _drawableSize{0, 0};
     Stats _stats;

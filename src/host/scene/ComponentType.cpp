@@ -16,6 +16,12 @@ const std::function<void(Component&)>* ComponentType::FindMethod(std::string_vie
     return it == methods.end() ? nullptr : &it->second;
 }
 
+const std::function<void(Component&, int32_t)>* ComponentType::FindIntMethod(
+    std::string_view method) const {
+    auto it = intMethods.find(method);
+    return it == intMethods.end() ? nullptr : &it->second;
+}
+
 TypeRegistry& TypeRegistry::Global() {
     static TypeRegistry registry;
     return registry;

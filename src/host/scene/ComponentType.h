@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,13 +51,22 @@ public:
     bool contacts = true;  // any of the contact hooks
     std::vector<FieldInfo> fields;
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
+    // Methods taking one integer, for scene data that binds a call with its argument.
+    std::map<std::string, std::function<void(Component&, int32_t)>, std::less<>> intMethods;
 
     const FieldInfo* FindField(std::string_view field) const;
     const std::function<void(Component&)>* FindMethod(std::string_view method) const;
+    const std::function<void(Component&, int32_t)>* FindIntMethod(std::string_view method) const;
 };
 
 template <class T>
 class TypeBuilder;
+
+namespace detail {
+// The class whose Describe a type finds: its own, or an inherited one.
+template <class B>
+B* DescribedClass(void (*)(TypeBuilder<B>&));
+}  // namespace detail
 
 // Process-wide registry of component types, by C++ type and by scene-data name.
 class TypeRegistry {
@@ -67,8 +77,10 @@ public:
     template <class T>
     ComponentType& Ensure();
 
-    // Names T for scene data and runs T::Describe(TypeBuilder<T>&) when T has one.
-    // Registering the same type again changes nothing.
+    // Names T for scene data and runs T::Describe(TypeBuilder<T>&) when T has one; a T that
+    // only inherits a base's Describe gets the base's fields and methods (a Describe of T's
+    // own takes them with TypeBuilder::Inherit). Registering the same type again changes
+    // nothing.
     template <class T>
     ComponentType& Register(std::string_view name);
 
@@ -124,6 +136,11 @@ ComponentType& TypeRegistry::Register(std::string_view name) {
     if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) {
         TypeBuilder<T> builder(type);
         T::Describe(builder);
+    } else if constexpr (requires { detail::DescribedClass(&T::Describe); }) {
+        // A subclass without a Describe of its own answers what its base registered.
+        using Base = std::remove_pointer_t<decltype(detail::DescribedClass(&T::Describe))>;
+        TypeBuilder<Base> builder(type);
+        Base::Describe(builder);
     }
     return type;
 }

@@ -8,6 +8,7 @@
 #include "host/render/Camera.h"
 #include "host/scene/ComponentType.h"
 #include "host/tween/Tweens.h"
+#include "host/ui/UiSystem.h"
 
 namespace host {
 
@@ -20,8 +21,10 @@ const char* Describe(const Component& c) {
 }  // namespace
 
 Scene::Scene()
-    : _tweens(std::make_unique<host::Tweens>(_time)),
+    : _ui(std::make_unique<UiSystem>()),
+      _tweens(std::make_unique<host::Tweens>(_time)),
       _physics(std::make_unique<PhysicsWorld>(*this)) {
+    AddFramePass(_ui.get());
     AddFramePass(_tweens.get());
 }
 
@@ -197,6 +200,7 @@ void Scene::RunFrame(float realFrameTime) {
     _time.deltaTime = unscaled * _time.timeScale;
     _time.unscaledTime += unscaled;
     _time.time += _time.deltaTime;
+    _ui->HandleTouches(*this);
 
     RunPendingStarts();
 

@@ -22,6 +22,7 @@ namespace host {
 class Camera;
 class PhysicsWorld;
 class Tweens;
+class UiSystem;
 
 // The fixed-step part of the frame: physics plugs in here (simulate one step, then dispatch
 // its contact and trigger reports).
@@ -48,10 +49,10 @@ public:
 
 // One scene: its objects, the frame loop and the services components use.
 //
-// A frame (RunFrame) goes: input; pending "before first frame" calls; fixed physics steps
-// (each: simulate, dispatch reports, resume routines waiting for the step); per-frame calls;
-// delayed calls; routines waiting for time or the next frame; after-frame calls; tweens;
-// rendering; end-of-frame routines; deferred destruction.
+// A frame (RunFrame) goes: input (and the buttons' share of it); pending "before first frame"
+// calls; fixed physics steps (each: simulate, dispatch reports, resume routines waiting for the
+// step); per-frame calls; delayed calls; routines waiting for time or the next frame; after-frame
+// calls; the animators; tweens; rendering; end-of-frame routines; deferred destruction.
 //
 // Lifecycle: "created" and "enabled" run inside the call that creates an object (or adds a
 // component), for objects active in their hierarchy; an object created inactive gets them
@@ -101,7 +102,10 @@ public:
     host::Input& Input() { return _input; }
     host::Random& Random() { return _random; }                  // gameplay
     host::Random& ParticleRandom() { return _particleRandom; }  // looks only
-    // Value animation; runs as the first frame pass.
+    // Buttons and animators: touches go to the buttons right after the input, and the
+    // animators are evaluated as the first frame pass.
+    UiSystem& Ui() { return *_ui; }
+    // Value animation; runs as the frame pass after the animators.
     host::Tweens& Tweens() { return *_tweens; }
     glm::ivec2 ScreenSize() const { return _screen; }
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
@@ -172,6 +176,7 @@ private:
     std::function<void()> _endOfFrameHook;
     SceneSource _sceneSource;
     int _pendingLoad = -1;
+    std::unique_ptr<UiSystem> _ui;
     std::unique_ptr<host::Tweens> _tweens;
     std::unique_ptr<PhysicsWorld> _physics;  // last: made after, and gone before, the rest
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/HostComponents.h"
+#include "host/audio/SoundParameters.h"
 #include "host/data/SceneLoader.h"
 #include "host/store/Store.h"
 
@@ -11,6 +12,9 @@ namespace host {
 HeadlessContext::HeadlessContext(Options options) : _options(options) {
     RegisterHostComponents();
     Store::SetCurrent(&_store);
+    host::Settings::SetCurrent(&_settings);
+    _audio.SetClock([this] { return _scene ? _scene->Time().unscaledTime : 0.0; });
+    host::Audio::SetCurrent(&_audio);
     _scene = std::make_unique<host::Scene>();
     _scene->SetScreenSize(options.screen);
     _scene->Random().Seed(options.seed);
@@ -21,10 +25,15 @@ HeadlessContext::HeadlessContext(Options options) : _options(options) {
 HeadlessContext::~HeadlessContext() {
     _scene.reset();  // its components may still write to the store while they go
     Store::SetCurrent(nullptr);
+    host::Settings::SetCurrent(nullptr);
+    host::Audio::SetCurrent(nullptr);
 }
 
 void HeadlessContext::LoadData(const std::filesystem::path& dataDir, const std::string& sceneFile) {
     _assets = std::make_unique<AssetLibrary>(dataDir);
+    if (std::filesystem::is_regular_file(dataDir / "sounds.json")) {
+        _audio.Load(SoundParameters::LoadFile(*_assets, "sounds.json"));
+    }
     SceneLoader loader(*_assets);
     _scene->AdoptAll(loader.LoadAll(sceneFile));
     _scene->SetSceneSource(SceneLoader::SourceFor(*_assets, {sceneFile}));

@@ -6,16 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "host/audio/RecordingAudio.h"
 #include "host/data/AssetLibrary.h"
 #include "host/input/Input.h"
 #include "host/scene/Scene.h"
 #include "host/store/MemoryStore.h"
+#include "host/store/Settings.h"
 #include "host/time/Time.h"
 
 namespace host {
 
-// A scene with no window, a fresh in-memory store and scripted touches, stepped at a fixed
-// frame time. Tests build a small scene or load the scene data, step N frames and look.
+// A scene with no window, a fresh in-memory store and settings, audio that records what it
+// would play (on the scene's real-time clock) and scripted touches, stepped at a fixed frame
+// time. Tests build a small scene or load the scene data, step N frames and look.
 class HeadlessContext {
 public:
     struct Options {
@@ -33,13 +36,16 @@ public:
     host::Scene& Scene() { return *_scene; }
     MemoryStore& Store() { return _store; }
     ScriptedTouches& Touches() { return _touches; }
+    RecordingAudio& Audio() { return _audio; }
+    host::Settings& Settings() { return _settings; }
     AssetLibrary& Assets() { return *_assets; }
 
     SceneObject& Create(std::string name, SceneObject* parent = nullptr) {
         return _scene->CreateObject(std::move(name), parent);
     }
 
-    // Loads templates and the scene file from a data folder and brings the scene to life.
+    // Loads templates, the sounds (sounds.json, where there is one) and the scene file from a
+    // data folder and brings the scene to life.
     void LoadData(const std::filesystem::path& dataDir,
                   const std::string& sceneFile = "scene.json");
 
@@ -53,6 +59,8 @@ public:
 private:
     Options _options;
     MemoryStore _store;
+    host::Settings _settings;
+    RecordingAudio _audio;
     ScriptedTouches _touches;
     std::unique_ptr<AssetLibrary> _assets = std::make_unique<AssetLibrary>();
     std::unique_ptr<host::Scene> _scene;

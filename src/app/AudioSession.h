@@ -1,0 +1,56 @@
+#pragma once
+
+#include <SDL_keycode.h>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio/Audio.h"
+#include "host/audio/RecordingAudio.h"
+#include "host/data/AssetLibrary.h"
+#include "host/store/Settings.h"
+
+namespace host {
+class Scene;
+}
+
+namespace app {
+
+// The program's sound for one run: the bank read from data/sounds.json, the output (the
+// mixer with a window, a recording sink headless or where no device opens), the player's
+// settings file (windowed runs only; headless runs keep theirs in memory), and the
+// --sound-log. Sets itself as the current audio and settings, and unsets them when it goes.
+class AudioSession {
+public:
+    // The bank, checked: every value in range and every sound the game plays present. Throws
+    // host::DataError naming data/sounds.json.
+    static std::vector<host::SoundParameters> LoadSounds(host::AssetLibrary& assets);
+
+    // `windowed` opens the mixer (after the window, so SDL is up) and the settings file.
+    // Throws std::runtime_error when the sound log cannot be written.
+    AudioSession(std::vector<host::SoundParameters> sounds, bool windowed,
+                 const std::optional<std::string>& soundLog);
+    ~AudioSession();
+    AudioSession(const AudioSession&) = delete;
+    AudioSession& operator=(const AudioSession&) = delete;
+
+    // The scene whose clocks the recording sink and the log read; null when it is gone.
+    void Attach(const host::Scene* scene) { _scene = scene; }
+    // Holds the sound while the window is hidden.
+    void SetPaused(bool paused) { _audio->SetPaused(paused); }
+    // M turns the sound on or off.
+    void HandleKeys(const std::vector<SDL_Keycode>& keys);
+
+private:
+    void Log(const host::SoundStart& start);
+
+    const host::Scene* _scene = nullptr;
+    host::Settings _settings;
+    std::unique_ptr<host::Audio> _audio;
+    std::ofstream _log;
+};
+
+}  // namespace app

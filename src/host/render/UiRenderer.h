@@ -1,0 +1,48 @@
+#pragma once
+
+#include <glm/vec4.hpp>
+#include <memory>
+#include <string>
+
+namespace host {
+
+class AssetLibrary;
+class Scene;
+
+// The renderer's user-interface pass: every UiCanvas of the scene, drawn over the world in
+// one draw call (rounded rectangles, pictures and text share one shader). The pictures are
+// rasterised from their SVG files at the picture's own scale, and again when a resize changes
+// that scale, so they stay crisp at any resolution. The font and the pictures are made on a
+// worker thread while the program sets the scene up, so they add little to the first frame.
+// Needs a current GL context, like the Renderer that owns it.
+class UiRenderer {
+public:
+    // A font that cannot be read only turns the user interface's text off, with one warning.
+    explicit UiRenderer(const std::string& fontFile);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Where the pictures come from: the library's sprites whose texture is an SVG file. They
+    // are rasterised at once on a worker thread for `pixelsPerUnit` (the canvas's scale times
+    // the picture's pixels per screen pixel), while the scene is set up; a first frame drawn at
+    // another scale rasterises them again.
+    void SetPictures(const AssetLibrary& assets, float pixelsPerUnit);
+
+    // Draws into the picture's rectangle of the bound framebuffer (x, y, width, height).
+    void Draw(Scene& scene, glm::ivec4 pictureRect);
+
+    struct Stats {
+        int quads = 0;
+        int glyphs = 0;
+        double rasterMilliseconds = 0;  // of the last rasterisation of the pictures
+    };
+    const Stats& LastFrame() const { return _stats; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    Stats _stats;
+};
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#include "host/ui/UiSystem.h"
+
+#include "host/Log.h"
+#include "host/ui/Animator.h"
+#include "host/ui/Button.h"
+#include "host/ui/Image.h"
+
+namespace host {
+
+namespace {
+
+Button* PressableButton(const SceneObject& object) {
+    Button* b = object.GetComponent<Button>();
+    return b && b->IsActiveAndEnabled() ? b : nullptr;
+}
+
+bool TakesTouches(const UiElement& e) {
+    if (!e.touchable) {
+        return false;
+    }
+    if (PressableButton(*e.object)) {
+        return true;
+    }
+    const Image* image = e.object->GetComponent<Image>();
+    return image && image->IsActiveAndEnabled() && image->blocksTouches;
+}
+
+}  // namespace
+
+void UiSystem::HandleTouches(Scene& scene) {
+    Input& input = scene.Input();
+    if (input.AllTouches().empty()) {
+        return;
+    }
+    UiLayout::Collect(scene, _elements, false);
+    // A copy: a press may change the touches' claims, and its calls may change the scene.
+    const std::vector<Touch> touches = input.AllTouches();
+    for (const Touch& touch : touches) {
+        if (touch.phase == TouchPhase::Began) {
+            if (input.IsClaimed(touch.fingerId)) {
+                continue;
+            }
+            for (auto it = _elements.rbegin(); it != _elements.rend(); ++it) {
+                if (!it->Contains(touch.position) || !TakesTouches(*it)) {
+                    continue;
+                }
+                input.Claim(touch.fingerId);
+                Button* button = PressableButton(*it->object);
+                if (button && button->Interactable()) {
+                    button->BeginPress(touch.fingerId);
+                }
+                break;
+            }
+            continue;
+        }
+        for (const UiElement& e : _elements) {
+            Button* button = PressableButton(*e.object);
+            if (!button || button->PressFinger() != touch.fingerId) {
+                continue;
+            }
+            const bool over = e.touchable && e.Contains(touch.position) && button->Interactable();
+            if (touch.phase == TouchPhase::Ended) {
+                button->EndPress();
+                if (over) {
+                    button->Click();
+                }
+            } else if (touch.phase == TouchPhase::Canceled) {
+                button->EndPress();
+            } else {
+                button->SetPressInside(over);
+            }
+            break;
+        }
+    }
+}
+
+void UiSystem::Run(Scene& scene) {
+    const float dt = scene.Time().deltaTime;
+    for (Component* c : scene.LiveComponents()) {
+        if (auto* animator = dynamic_cast<Animator*>(c);
+            animator && animator->IsActiveAndEnabled()) {
+            animator->Evaluate(dt);
+        }
+    }
+}
+
+}  // namespace host

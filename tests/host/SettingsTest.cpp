@@ -1,0 +1,142 @@
+// The settings file: kept across opens, written whole, and read as the defaults when damaged.
+#include "host/store/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "host/SqliteTesting.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Settings, AChangeIsKeptInTheFileForTheNextStart) {
+    host::TempDir dir;
+    const fs::path file = dir.path() / "config" / "heapfall" / "settings.json";
+    std::string warning = "stale";
+    {
+        Settings settings = Settings::OpenFile(file, &warning);
+        EXPECT_EQ(warning, "");
+        EXPECT_TRUE(settings.GetBool("soundOn", true)) << "no file yet: the default";
+        EXPECT_FALSE(fs::exists(file)) << "nothing is written before a change";
+        settings.SetBool("soundOn", false);
+    }
+    ASSERT_TRUE(fs::exists(file)) << "the folder is made on the first change";
+    Settings again = Settings::OpenFile(file, &warning);
+    EXPECT_FALSE(again.GetBool("soundOn", true));
+    EXPECT_EQ(warning, "");
+
+    // Keys it does not know (a later version's, or the player's own) survive a change.
+    std::ofstream(file, std::ios::trunc) << R"({"soundOn": false, "later": [1, 2]})";
+    Settings third = Settings::OpenFile(file, &warning);
+    third.SetBool("soundOn", true);
+    const auto written = nlohmann::json::parse(Read(file));
+    EXPECT_EQ(written, nlohmann::json::parse(R"({"soundOn": true, "later": [1, 2]})"));
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_EQ(entry.path(), file) << "no temporary file is left behind";
+    }
+}
+
+TEST(Settings, ADamagedFileReadsAsTheDefaultsWithOneWarningAndIsMendedByAChange) {
+    const std::string cases[] = {
+        "{\"soundOn\": fal",             // cut short
+        "[false]",                       // not an object
+        "\xff\xfe garbage",              // not text
+        "",                              // empty
+        std::string(70000, ' ') + "{}",  // far too big to be ours
+    };
+    host::TempDir dir;
+    const fs::path file = dir.path() / "settings.json";
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 20));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        std::string warning;
+        Settings settings = Settings::OpenFile(file, &warning);
+        EXPECT_TRUE(settings.GetBool("soundOn", true));
+        EXPECT_EQ(warning, "heapfall: the settings file " + file.string() +
+                               " is damaged; the defaults are used until a setting changes");
+        settings.SetBool("soundOn", false);
+        EXPECT_FALSE(Settings::OpenFile(file, &warning).GetBool("soundOn", true));
+        EXPECT_EQ(warning, "");
+    }
+
+    // A value of the wrong type is that one setting's default, with no warning.
+    std::ofstream(file, std::ios::trunc) << R"({"soundOn": "no"})";
+    std::string warning;
+    EXPECT_TRUE(Settings::OpenFile(file, &warning).GetBool("soundOn", true));
+    EXPECT_EQ(warning, "");
+}
+
+TEST(Settings, AFolderThatCannotBeWrittenKeepsTheChangeForThisRun) {
+    // A file where the folder should be: blocked for root too, unlike permissions.
+    host::TempDir dir;
+    std::ofstream(dir.path() / "blocked") << "a file where the folder should be";
+    std::string warning;
+    Settings settings = Settings::OpenFile(dir.path() / "blocked" / "settings.json", &warning);
+    testing::internal::CaptureStderr();
+    settings.SetBool("soundOn", false);
+    settings.SetBool("soundOn", false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(settings.GetBool("soundOn", true));
+    EXPECT_EQ(err, "heapfall: cannot save the settings to " +
+                       (dir.path() / "blocked" / "settings.json").string() +
+                       "; they last until the game ends\n")
+        << "one line, however often it fails";
+}
+
+struct PathCase {
+    std::optional<std::string> xdg, home;
+    std::string expected;
+};
+
+TEST(Settings, TheFileLivesInTheUsersConfigurationFolder) {
+    const PathCase cases[] = {
+        {"/cfg", "/home/p", "/cfg/heapfall/settings.json"},
+        {"relative/cfg", "/home/p", "/home/p/.config/heapfall/settings.json"},
+        {std::nullopt, "/home/p", "/home/p/.config/heapfall/settings.json"},
+        {std::nullopt, std::nullopt, "heapfall/settings.json"},
+    };
+    auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    auto set = [](const char* name, const std::optional<std::string>& v) {
+        if (v) {
+            setenv(name, v->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    };
+    const auto xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
+    for (const PathCase& c : cases) {
+        set("XDG_CONFIG_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(DefaultSettingsPath(), fs::path(c.expected));
+    }
+    set("XDG_CONFIG_HOME", xdg);
+    set("HOME", home);
+}
+
+TEST(Settings, CurrentIsInMemoryUntilSet) {
+    Settings& fallback = Settings::Current();
+    EXPECT_FALSE(fallback.Path().has_value());
+    Settings mine;
+    Settings::SetCurrent(&mine);
+    EXPECT_EQ(&Settings::Current(), &mine);
+    Settings::SetCurrent(nullptr);
+    EXPECT_EQ(&Settings::Current(), &fallback);
+}
+
+}  // namespace
+}  // namespace host
