@@ -121,10 +121,6 @@ PhysicsWorld::~PhysicsWorld() {
     }
 }
 
-float PhysicsWorld::KeepDistance() {
-    return static_cast<float>(kContactKeep);
-}
-
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a >= 32 || b < 0 || b >= 32) {
         return;

@@ -97,8 +97,6 @@ public:
     // points, negative while they overlap); kNoDistance when either is not in the world.
     static constexpr float kNoDistance = 1e30f;
     float ShapeDistance(const Collider& a, const Collider& b) const;
-    // A kept contact ends once its shapes are farther apart than this.
-    static float KeepDistance();
 
     btDiscreteDynamicsWorld& Bullet() { return *_world; }
     const PhysicsTuning& Tuning() const { return _tuning; }
