@@ -148,7 +148,7 @@ public:
         CheckResources();
         LocateCatalogue(catalogue.path);
         CheckCatalogue(catalogue.component->Levels());
-        CheckScreens(_roots, _sceneShown);
+        CheckScreens(_roots, _sceneShown, _assets.DataDir());
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/data/DataReader.h"
+#include "host/render/Sprite.h"
 #include "host/ui/Animator.h"
 #include "host/ui/Button.h"
 #include "rules/LevelsParameters.h"
@@ -16,6 +17,7 @@
 #include "ui/MenuController.h"
 #include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
+#include "ui/SoundButton.h"
 #include "ui/WidgetController.h"
 
 namespace app {
@@ -32,8 +34,9 @@ std::string PathOf(const host::SceneObject& object) {
 
 class ScreenChecker {
 public:
-    ScreenChecker(const std::vector<std::unique_ptr<host::SceneObject>>& roots, std::string shown)
-        : _roots(roots), _shown(std::move(shown)) {}
+    ScreenChecker(const std::vector<std::unique_ptr<host::SceneObject>>& roots, std::string shown,
+                  std::filesystem::path dataDir)
+        : _roots(roots), _shown(std::move(shown)), _dataDir(std::move(dataDir)) {}
 
     void Run() {
         for (const auto& root : _roots) {
@@ -78,6 +81,11 @@ public:
             Require(p, p.nextLevel, "nextLevel");
             Require(p, p.score, "score");
         });
+        Each<game::SoundButton>([&](const auto& b) {
+            Require(b, b.icon, "icon");
+            Picture(b, b.onPicture, "onPicture");
+            Picture(b, b.offPicture, "offPicture");
+        });
         // A button that starts a level by number names one of the catalogue.
         Each<host::Button>([&](const host::Button& b) {
             for (const host::ButtonCall& call : b.onClick) {
@@ -120,6 +128,15 @@ private:
         }
     }
 
+    // Assigned, and its file there: a missing one would leave the picture blank.
+    void Picture(const host::Component& at, const host::Sprite* sprite, const char* field) const {
+        Require(at, sprite, field);
+        if (!std::filesystem::is_regular_file(_dataDir / sprite->texture)) {
+            Fail(at, "the file data/" + sprite->texture + " of its " + at.Type().name + "'s " +
+                         field + " (" + sprite->name + "), got none");
+        }
+    }
+
     void Level(const host::Component& at, int32_t level, const char* field) const {
         const size_t count = _catalogue ? _catalogue->Levels().size() : 0;
         if (level < 1 || static_cast<size_t>(level) > count) {
@@ -150,14 +167,15 @@ private:
 
     const std::vector<std::unique_ptr<host::SceneObject>>& _roots;
     std::string _shown;
+    std::filesystem::path _dataDir;
     const game::LevelsParameters* _catalogue = nullptr;
 };
 
 }  // namespace
 
 void CheckScreens(const std::vector<std::unique_ptr<host::SceneObject>>& roots,
-                  const std::string& sceneShown) {
-    ScreenChecker(roots, sceneShown).Run();
+                  const std::string& sceneShown, const std::filesystem::path& dataDir) {
+    ScreenChecker(roots, sceneShown, dataDir).Run();
 }
 
 }  // namespace app

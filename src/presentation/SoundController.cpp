@@ -28,6 +28,14 @@ const std::vector<std::string_view>& SoundController::SoundNames() {
 void SoundController::OnCreate() {
     instance = this;
     host::Audio::Current().SetMuted(!host::Settings::Current().GetBool(kSoundOnSetting, true));
+    _pressObserver =
+        Scene().Ui().AddPressObserver([](const host::Button&, host::ButtonPress press) {
+            host::Audio::Current().Play(press == host::ButtonPress::Pressed ? kButton : kLocked);
+        });
+}
+
+void SoundController::OnDestroy() {
+    Scene().Ui().RemovePressObserver(_pressObserver);
 }
 
 bool SoundController::SoundOn() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/scene/Component.h"
+#include "host/ui/UiSystem.h"
 
 namespace host {
 template <class T>
@@ -15,6 +16,8 @@ namespace game {
 // The game's sounds. The rules call in at their events the way they call the effects; the
 // sounds themselves are the host's (made from data/sounds.json). Whether sound is on is the
 // player's setting, kept across starts in the settings file (not in the progress store).
+// While it lives, every button press from a touch is heard (kButton), and so is a touch on a
+// button that takes no press (kLocked), whatever the button.
 class SoundController : public host::Component {
 public:
     static inline host::Ref<SoundController> instance;
@@ -69,9 +72,11 @@ public:
 
     void OnCreate() override;
     void OnLateUpdate() override;
+    void OnDestroy() override;
 
 private:
     float _hardestLanding = 0;  // this frame's
+    host::UiSystem::ObserverId _pressObserver = 0;
 };
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "ui/PrizeWidget.h"
 
 #include "presentation/EffectsController.h"
+#include "presentation/SoundController.h"
 
 namespace game {
 
@@ -8,6 +9,9 @@ void PrizeWidget::Show() {
     Widget::Show();
     if (EffectsController* effects = EffectsController::instance.Get()) {
         effects->ShowConfetti();
+    }
+    if (SoundController* sound = SoundController::instance.Get()) {
+        sound->Play(SoundController::kPrize);
     }
     Invoke("Hide", kShownSeconds);
 }

@@ -4,7 +4,8 @@
 
 namespace game {
 
-// The prize pop-up: it opens with confetti and closes by itself 5 seconds later.
+// The prize pop-up: it opens with confetti and the prize sound, and closes by itself 5 seconds
+// later.
 class PrizeWidget : public Widget {
 public:
     static constexpr float kShownSeconds = 5.0f;

@@ -15,6 +15,7 @@
 #include "ui/PrizeWidget.h"
 #include "ui/ProgressBarController.h"
 #include "ui/Restart.h"
+#include "ui/SoundButton.h"
 #include "ui/ToLevelChoiceButton.h"
 #include "ui/Widget.h"
 #include "ui/WidgetController.h"
@@ -40,6 +41,7 @@ void RegisterUiComponents() {
     registry.Register<LevelEndlessPanelLock>("LevelEndlessPanelLock");
     registry.Register<HudController>("HudController");
     registry.Register<ProgressBarController>("ProgressBarController");
+    registry.Register<SoundButton>("SoundButton");
 }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 // The program's sounds from the outside: a level played headless logs one sound per game
-// event (--sound-log), in the order they happened, and a bad sound bank stops the program
-// before it plays.
+// event (--sound-log), in the order they happened; the automatic player's presses on the
+// screens are heard and never turn the sound off; a bad sound bank stops the program before it
+// plays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,36 @@ TEST_F(SoundLogTest, APlayedLevelSoundsEveryThrowMergeAndLostPieceThenItsEnd) {
         EXPECT_EQ(log.back().value("sound", ""), c.end);
         EXPECT_EQ(counts.size(), 5u) << "no other sound";
     }
+}
+
+TEST_F(SoundLogTest, TheBotsPressesBetweenLevelsAreHeardAndNeverTurnTheSoundOff) {
+    // Levels that end as they start: many screens and presses in half a minute of play.
+    const fs::path data = Path("data");
+    fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);
+    auto levels = nlohmann::json::parse(ReadText(data / "levels.json"));
+    for (auto& level : levels) {
+        level["toLevelEndPoints"] = 0;
+    }
+    WriteText(data / "levels.json", levels.dump());
+    const auto run =
+        Run({"--headless", "--bot", "--data", data.string(), "--max-seconds", "30", "--report",
+             Path("r.json").string(), "--sound-log", Path("s.jsonl").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto report = Report("r.json");
+    const auto& played = report["levels"];
+    ASSERT_GE(played.size(), 8u) << "past level 6, through the level choice";
+    std::map<std::string, int> counts;
+    for (const auto& line : ReadLog(Path("s.jsonl"))) {
+        ++counts[line.value("sound", "")];
+    }
+    int completed = 0;
+    for (const auto& level : played) {
+        completed += level.value("completed", false) ? 1 : 0;
+    }
+    EXPECT_EQ(counts["LevelEnd"], completed) << "every end heard: the sound stayed on";
+    EXPECT_GE(counts["Button"], static_cast<int>(played.size()) - 1)
+        << "every level after the first started with a press";
+    EXPECT_EQ(counts["Locked"], 0) << "the bot presses only open buttons";
 }
 
 struct BankCase {

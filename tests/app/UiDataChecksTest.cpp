@@ -155,6 +155,20 @@ TEST_F(UiDataChecksTest, EachBrokenExpectationOfTheScreensIsOneLine) {
          },
          "data/scene.json: HudController: expected every entry of its HudController's hearts "
          "assigned, got null at 2"},
+        {"a sound switch without its off picture",
+         Edit("ui/hud.json", {"Game", "SoundButton"}, "SoundButton",
+              [](json& c) { c["offPicture"] = nullptr; }),
+         "data/scene.json: UI/Game/SoundButton: expected its SoundButton's offPicture assigned, "
+         "got null"},
+        {"a sound switch whose picture's file is gone",
+         [](const fs::path& data) { fs::remove(data / "ui/sound-on.svg"); },
+         "data/scene.json: UI/Game/SoundButton: expected the file data/ui/sound-on.svg of its "
+         "SoundButton's onPicture (SoundOn), got none"},
+        {"the level choice's sound switch without its icon",
+         Edit("ui/level-choice.json", {"LevelChoice", "SoundButton"}, "SoundButton",
+              [](json& c) { c.erase("icon"); }),
+         "data/scene.json: UI/LevelChoice/SoundButton: expected its SoundButton's icon assigned, "
+         "got null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

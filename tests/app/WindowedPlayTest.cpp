@@ -307,16 +307,22 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
     std::ofstream(data / "levels.json") << levels.dump(2);
     const std::string levelOne = "UI/LevelChoice/Content/LevelsCard/Level1";
     const std::string next = "UI/LevelEnd/Card/NextButton";
-    const auto spots = ButtonSpots(
-        data, {{game::MenuTypes::LevelChoice, levelOne}, {game::MenuTypes::LevelEnd, next}});
-    ASSERT_EQ(spots.size(), 2u);
+    const std::string soundSwitch = "UI/LevelChoice/SoundButton";
+    const auto spots = ButtonSpots(data, {{game::MenuTypes::LevelChoice, levelOne},
+                                          {game::MenuTypes::LevelChoice, soundSwitch},
+                                          {game::MenuTypes::LevelEnd, next}});
+    ASSERT_EQ(spots.size(), 3u);
 
     // Level 1 passed before: the game opens on the level choice.
     const fs::path store = Path("progress.db"), report = Path("r.json");
     ASSERT_NO_FATAL_FAILURE(WriteStore(store, {{"1", 1}}));
+    // The player's settings in a folder of our own.
+    std::vector<std::string> env = WindowedEnvironmentFor(x.display);
+    std::erase_if(env, [](const std::string& e) { return e.starts_with("XDG_CONFIG_HOME="); });
+    env.push_back("XDG_CONFIG_HOME=" + Path("config").string());
     Child game({{HEAPFALL_BINARY, "--data", data.string(), "--store", store.string(),
                  "--analytics-db", ":memory:", "--report", report.string()},
-                WindowedEnvironmentFor(x.display),
+                env,
                 "/dev/null",
                 Path("game-err.txt")});
     ASSERT_TRUE(game.Started());
@@ -347,6 +353,21 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
                std::to_string(test_support::StoredInt(store, "curLevel").value_or(0)) + "; " +
                ReadText(Path("tool-err.txt")) + ReadText(Path("game-err.txt"));
     };
+    // The sound switch first: the choice is in the settings file as soon as it is made.
+    const fs::path settings = Path("config/heapfall/settings.json");
+    auto soundOff = [&] {
+        const auto value = nlohmann::json::parse(ReadText(settings), nullptr, false);
+        return value.is_object() && value.value("soundOn", true) == false;
+    };
+    bool off = false;
+    for (const auto deadline = Clock::now() + 30s; !off && Clock::now() < deadline;) {
+        ASSERT_TRUE(click(soundSwitch)) << stuck();
+        for (const auto wait = Clock::now() + 2s; !off && Clock::now() < wait;) {
+            std::this_thread::sleep_for(100ms);
+            off = soundOff();
+        }
+    }
+    ASSERT_TRUE(off) << "the sound switch did not turn the sound off: " << stuck();
     ASSERT_TRUE(pressUntil(levelOne, 1)) << stuck();
     // Each level ends 0.5 s after it starts and shows its screen 0.5 s later; Next goes on.
     // Three presses: levels 1, 2 and 3 won, level 4 playing.
@@ -369,6 +390,7 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
         EXPECT_EQ(played[i].value("completed", false), i < 3) << r.dump();
     }
     EXPECT_EQ(r.value("level", 0), 4);
+    EXPECT_TRUE(soundOff()) << "the other presses left the sound off";
 }
 
 // The level choice, the HUD in play and the level end as the window shows them, kept as

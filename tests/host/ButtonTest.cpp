@@ -1,6 +1,7 @@
 // Buttons under touches: a press fires when the finger that went down on the button comes up
 // on it; the touches a button or a blocking image takes never reach the game; screens that
-// are not open take none; listeners run over a snapshot.
+// are not open take none; listeners run over a snapshot; press observers hear every press and
+// refusal that touches make.
 #include "host/ui/Button.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "host/ui/Image.h"
 #include "host/ui/UiCanvas.h"
 #include "host/ui/UiRect.h"
+#include "host/ui/UiSystem.h"
 
 namespace host {
 namespace {
@@ -225,6 +227,59 @@ TEST_F(ButtonTest, SceneDataBindsMethodsByNameWithAnOptionalArgument) {
             EXPECT_NE(std::string(e.what()).find(bad.expected), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(ButtonTest, PressObserversHearPressesFromTouchesAfterTheCallsAndRefusalsOfLockedButtons) {
+    std::vector<std::string> heard;
+    button->AddListener([&] { heard.push_back("call"); });
+    UiSystem& ui = ctx.Scene().Ui();
+    const UiSystem::ObserverId id = ui.AddPressObserver([&](const Button& b, ButtonPress press) {
+        EXPECT_EQ(&b, button);
+        heard.push_back(press == ButtonPress::Pressed ? "pressed" : "refused");
+    });
+    Tap(kOn);
+    EXPECT_EQ(heard, (std::vector<std::string>{"call", "pressed"}));
+
+    // Not heard: a press slid off, a touch beside it, a press the code fires, a closed screen.
+    heard.clear();
+    ctx.Touches().Down(kOn);
+    ctx.Step(1);
+    ctx.Touches().Move(kOff);
+    ctx.Step(1);
+    ctx.Touches().Up();
+    ctx.Step(2);
+    Tap(kOff);
+    button->Click();
+    EXPECT_EQ(heard, (std::vector<std::string>{"call"}));
+    heard.clear();
+    animator->SetBool("IsOpen", false);
+    ctx.StepSeconds(1.0f);
+    Tap(kOn);
+    EXPECT_TRUE(heard.empty());
+    Open();
+
+    // A locked button is heard refusing once, as the touch begins, and never pressed.
+    button->SetInteractable(false);
+    ctx.Touches().Down(kOn);
+    ctx.Step(3);
+    ctx.Touches().Up();
+    ctx.Step(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"refused"}));
+    // A blocking image over it takes the touch for nothing: no refusal either.
+    auto& cover = ctx.Create("Cover", screen);
+    cover.AddComponent<UiRect>().size = {200, 200};
+    cover.AddComponent<Image>().blocksTouches = true;
+    Tap(kOn);
+    EXPECT_EQ(heard.size(), 1u);
+    ctx.Scene().Destroy(cover);
+    ctx.Step(1);
+
+    ui.RemovePressObserver(id);
+    button->SetInteractable(true);
+    heard.clear();
+    Tap(kOn);
+    EXPECT_EQ(heard, (std::vector<std::string>{"call"})) << "a removed observer hears nothing";
+    EXPECT_EQ(ui.PressObserverCount(), 0u);
 }
 
 }  // namespace

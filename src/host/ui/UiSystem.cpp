@@ -45,9 +45,12 @@ void UiSystem::HandleTouches(Scene& scene) {
                     continue;
                 }
                 input.Claim(touch.fingerId);
-                Button* button = PressableButton(*it->object);
-                if (button && button->Interactable()) {
-                    button->BeginPress(touch.fingerId);
+                if (Button* button = PressableButton(*it->object)) {
+                    if (button->Interactable()) {
+                        button->BeginPress(touch.fingerId);
+                    } else {
+                        Report(*button, ButtonPress::Refused);
+                    }
                 }
                 break;
             }
@@ -63,6 +66,8 @@ void UiSystem::HandleTouches(Scene& scene) {
                 button->EndPress();
                 if (over) {
                     button->Click();
+                    // Destruction waits for the frame's end, so the button is still there.
+                    Report(*button, ButtonPress::Pressed);
                 }
             } else if (touch.phase == TouchPhase::Canceled) {
                 button->EndPress();
@@ -71,6 +76,24 @@ void UiSystem::HandleTouches(Scene& scene) {
             }
             break;
         }
+    }
+}
+
+UiSystem::ObserverId UiSystem::AddPressObserver(PressObserver observer) {
+    const ObserverId id = _nextObserver++;
+    _observers.emplace_back(id, std::make_shared<PressObserver>(std::move(observer)));
+    return id;
+}
+
+void UiSystem::RemovePressObserver(ObserverId id) {
+    std::erase_if(_observers, [id](const auto& o) { return o.first == id; });
+}
+
+void UiSystem::Report(const Button& button, ButtonPress press) {
+    // A snapshot, as for a button's listeners: an observer may remove itself as it runs.
+    const auto observers = _observers;
+    for (const auto& [id, observer] : observers) {
+        GuardedCall("a press observer", [&] { (*observer)(button, press); });
     }
 }
 
