@@ -48,6 +48,7 @@ void Scene::Attach(SceneObject& root) {
 
 void Scene::RegisterComponent(Component& component) {
     _live.push_back(&component);
+    ++_liveVersion;
     if (component._type->updates) {
         _updaters.push_back(&component);
     }
@@ -369,7 +370,9 @@ void Scene::DestroyPending() {
             c->_life->alive = false;
         }
         const auto gone = [](Component* c) { return !c->_life->alive; };
-        std::erase_if(_live, gone);
+        if (std::erase_if(_live, gone)) {
+            ++_liveVersion;
+        }
         std::erase_if(_updaters, gone);
         std::erase_if(_lateUpdaters, gone);
         for (Component*& c : _pendingStarts) {
