@@ -25,6 +25,7 @@ struct RunReport {
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
+    double mergeGapMax = 0;
     std::vector<game::RunStats::Level> levels;
 
     std::string ToJson() const;

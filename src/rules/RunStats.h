@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -44,13 +45,19 @@ struct RunStats {
     // Every game started, in order.
     static inline std::vector<Level> levels;
     static inline SpecialCounts specials;
+    // Largest distance between the shapes of two pieces a merge counted as touching (the
+    // merging piece and each neighbour it counted, and each neighbour a chain reaction walked
+    // to); 0 before the first merge.
+    static inline double mergeGapMax = 0;
 
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
         specials = {};
         levels.clear();
+        mergeGapMax = 0;
     }
+    static void NoteMergeGap(double gap) { mergeGapMax = std::max(mergeGapMax, gap); }
 
     static void BeginLevel(int32_t level, bool isEndless, double now) {
         if (Level* left = Running()) {

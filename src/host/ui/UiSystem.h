@@ -11,6 +11,7 @@
 
 namespace host {
 
+class Animator;
 class Button;
 
 // What a touch did to a button, as the press observers hear it.
@@ -46,6 +47,9 @@ private:
     void Report(const Button& button, ButtonPress press);
 
     std::vector<UiElement> _elements;
+    // The scene's animators in creation order, as of its components' version.
+    std::vector<Animator*> _animators;
+    uint64_t _animatorsVersion = 0;
     std::vector<std::pair<ObserverId, std::shared_ptr<PressObserver>>> _observers;
     ObserverId _nextObserver = 1;
 };
