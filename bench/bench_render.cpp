@@ -18,9 +18,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <epoxy/gl.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,14 +28,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <glm/gtc/quaternion.hpp>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Spawn.h"
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "app/GameComponents.h"
@@ -49,8 +46,6 @@
 #include "host/render/Renderer.h"
 #include "host/scene/Scene.h"
 #include "pieces/Object.h"
-
-extern char** environ;
 
 namespace {
 
@@ -156,9 +151,18 @@ void BuildPile(host::Scene& scene, host::AssetLibrary& assets, bool scenery) {
 
 struct FrameRun {
     Figures figures;
-    Figures submit;  // until Draw returned: the CPU side, before the rasteriser finishes
+    Figures submit;    // until Draw returned: the CPU side, before the rasteriser finishes
+    double cpuMs = 0;  // processor time of all the process's threads per timed frame
     host::Renderer::Stats stats;
 };
+
+// Processor time the whole process has used (every thread, user and system), in ms.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // `shot`: where to save the last timed frame as a PNG ("" for nowhere).
 FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery,
@@ -176,7 +180,12 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
         scene.SetScreenSize(size);
         BuildPile(scene, assets, scenery);
         std::vector<double> ms, submit;
+        double cpuStart = 0;
         for (int i = 0; i < kWarmUpFrames + kTimedFrames; ++i) {
+            if (i == kWarmUpFrames) {
+                glFinish();
+                cpuStart = ProcessCpuMs();
+            }
             const auto start = Clock::now();
             renderer.Draw(scene, size);
             const auto drawn = Clock::now();
@@ -191,40 +200,13 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
         if (!shot.empty() && !window.SaveScreenshot(shot)) {
             throw std::runtime_error("could not write " + shot);
         }
+        run.cpuMs = (ProcessCpuMs() - cpuStart) / kTimedFrames;
         run.figures = Summarise(std::move(ms));
         run.submit = Summarise(std::move(submit));
         run.stats = renderer.LastFrame();
         scene.DestroyAll();
     }
     return run;
-}
-
-// Runs a program to its end with SDL's offscreen driver; its exit code.
-int Spawn(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<std::string> argv = args;
-    std::vector<char*> cargs;
-    for (auto& a : argv) {
-        cargs.push_back(a.data());
-    }
-    cargs.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The child: the program's own code, one frame of game time.
@@ -269,11 +251,11 @@ int Main(int argc, char** argv) {
             std::printf(
                 "frame %4d x %4d, %d pieces%s (%d meshes, %d triangles, %d draw calls, %d "
                 "sprites), %d frames: median %.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns "
-                "after median %.2f ms, p99 %.2f ms\n",
+                "after median %.2f ms, p99 %.2f ms; processor time %.1f ms a frame\n",
                 size.x, size.y, kPieces, scenery ? " and the game's scenery" : "", run.stats.meshes,
                 run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites, kTimedFrames,
                 run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
-                run.submit.p99);
+                run.submit.p99, run.cpuMs);
         }
     }
 
@@ -287,10 +269,10 @@ int Main(int argc, char** argv) {
     std::vector<double> first, launch;
     for (int i = 0; i < kLaunches; ++i) {
         const int64_t start = NowNs();
-        if (Spawn({self.string(), "--first-frame-child"}, out) != 0) {
+        if (bench::Spawn({self.string(), "--first-frame-child"}, out) != 0) {
             throw std::runtime_error("the first-frame run failed");
         }
-        const int64_t shown = std::atoll(ReadText(out).c_str());
+        const int64_t shown = std::atoll(bench::ReadText(out).c_str());
         if (shown <= start) {
             throw std::runtime_error("the first-frame run presented nothing");
         }
@@ -300,9 +282,9 @@ int Main(int argc, char** argv) {
     if (std::filesystem::exists(program)) {
         for (int i = 0; i < kLaunches; ++i) {
             const auto start = Clock::now();
-            if (Spawn({program.string(), "--max-seconds", "0.05", "--store",
-                       ":memory:", "--analytics-db", ":memory:"},
-                      out) != 0) {
+            if (bench::Spawn({program.string(), "--max-seconds", "0.05", "--store",
+                              ":memory:", "--analytics-db", ":memory:"},
+                             out) != 0) {
                 throw std::runtime_error("heapfall --max-seconds 0.05 failed");
             }
             launch.push_back(

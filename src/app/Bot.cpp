@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 #include <limits>
 
-#include "host/physics/Collider.h"
-#include "host/physics/Rigidbody.h"
 #include "pieces/Object.h"
 #include "pieces/TransporterController.h"
 #include "rules/GameData.h"
@@ -27,10 +24,6 @@ constexpr float kTouchGap = 0.1f;
 constexpr float kClearance = 0.15f;
 // The middle part of a dropped piece, as a fraction of its half width.
 constexpr float kMiddle = 0.4f;
-// Faster than this (units per second) a piece is still moving and no aim.
-constexpr float kRestSpeed = 0.3f;
-// Pieces below this have fallen off the platform.
-constexpr float kBelowPlatform = -1.0f;
 // Round trips of the belt the bot waits for its aim before it throws anyway.
 constexpr double kPatienceTrips = 1.3;
 // Length of the belt's track: the conveyor runs 0.7826 of the view's half width each way.
@@ -57,146 +50,58 @@ constexpr float kPlatformHalfWidth = 2.75f;
 // Game seconds a thrown piece is followed.
 constexpr double kFollowSeconds = 10.0;
 
-bool Touching(const Bot::Piece& a, const Bot::Piece& b) {
+// The casual player, in real seconds and units. It watches a new piece for a moment first,
+// aims at most pieces and taps the rest wherever they are over the platform, misses its aim
+// by a spread of a few centimetres to decimetres, and presses a reaction time after the moment
+// it waits for, which it has learnt to expect a little early.
+constexpr double kCasualLookMin = 0.3;
+constexpr double kCasualLookMax = 2.0;
+constexpr float kCasualAimShare = 0.7f;
+constexpr float kCasualAimSpread = 0.3f;
+constexpr double kCasualReactionMean = 0.25;
+constexpr double kCasualReactionSpread = 0.06;
+constexpr double kCasualReactionMin = 0.15;
+constexpr double kCasualReactionMax = 0.45;
+constexpr double kCasualAnticipation = 0.2;
+constexpr float kCasualTapHalfWidth = 2.0f;
+
+bool Touching(const PieceOutline& a, const PieceOutline& b) {
     return a.left - kTouchGap < b.right && b.left - kTouchGap < a.right &&
            a.bottom - kTouchGap < b.top && b.bottom - kTouchGap < a.top;
 }
 
-float Cross(const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Convex hull, counter-clockwise (monotone chain).
-std::vector<glm::vec2> Hull(std::vector<glm::vec2> points) {
-    std::sort(points.begin(), points.end(), [](const glm::vec2& a, const glm::vec2& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
-    if (points.size() < 3) {
-        return points;
-    }
-    std::vector<glm::vec2> hull(2 * points.size());
-    size_t k = 0;
-    for (const glm::vec2& p : points) {
-        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0) {
-            --k;
-        }
-        hull[k++] = p;
-    }
-    for (size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
-        while (k >= t && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) {
-            --k;
-        }
-        hull[k++] = points[i];
-    }
-    hull.resize(k - 1);
-    return hull;
-}
-
-std::vector<glm::vec2> ColliderPoints(const host::Collider& collider) {
-    std::vector<glm::vec2> points;
-    const host::SceneObject& owner = collider.Object();
-    auto add = [&](const glm::vec3& local) {
-        const glm::vec3 world = owner.TransformPoint(local);
-        points.emplace_back(world.x, world.y);
-    };
-    if (const auto* box = dynamic_cast<const host::BoxCollider*>(&collider)) {
-        const glm::vec3 half = box->size * 0.5f;
-        for (int corner = 0; corner < 8; ++corner) {
-            const glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
-                                 (corner & 4) ? 1.0f : -1.0f);
-            add(box->center + sign * half);
-        }
-    } else if (const auto* mesh = dynamic_cast<const host::MeshCollider*>(&collider)) {
-        for (const glm::vec3& point : mesh->HullPoints()) {
-            add(mesh->center + point);
-        }
-    } else if (const auto* sphere = dynamic_cast<const host::SphereCollider*>(&collider)) {
-        const glm::vec3 scale = owner.LossyScale();
-        const float r = sphere->radius * std::max({scale.x, scale.y, scale.z});
-        const glm::vec3 c = owner.TransformPoint(sphere->center);
-        for (int i = 0; i < 12; ++i) {
-            const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
-            points.emplace_back(c.x + r * std::cos(angle), c.y + r * std::sin(angle));
-        }
-    }
-    return points;
-}
-
 }  // namespace
 
-Bot::Bot(host::ScriptedTouches& touches, uint64_t seed)
-    : _touches(touches), _random(seed ^ 0x9e3779b97f4a7c15ull) {}
+Bot::Bot(host::ScriptedTouches& touches, uint64_t seed, BotTypes type)
+    : _touches(touches), _random(seed ^ 0x9e3779b97f4a7c15ull), _type(type) {}
 
-Bot::Piece Bot::Outline(const host::SceneObject& piece) {
-    Piece outline;
-    bool first = true;
-    for (const host::Collider* collider : piece.GetComponentsInChildren<host::Collider>()) {
-        std::vector<glm::vec2> hull = Hull(ColliderPoints(*collider));
-        for (const glm::vec2& p : hull) {
-            if (first) {
-                outline.left = outline.right = p.x;
-                outline.bottom = outline.top = p.y;
-                first = false;
-            }
-            outline.left = std::min(outline.left, p.x);
-            outline.right = std::max(outline.right, p.x);
-            outline.bottom = std::min(outline.bottom, p.y);
-            outline.top = std::max(outline.top, p.y);
-        }
-        if (!hull.empty()) {
-            outline.hulls.push_back(std::move(hull));
-        }
-    }
-    if (first) {
-        const glm::vec3 p = piece.Position();
-        outline.left = outline.right = p.x;
-        outline.bottom = outline.top = p.y;
-    }
-    return outline;
-}
-
-float Bot::Piece::TopAt(float x) const {
-    float top = -std::numeric_limits<float>::infinity();
-    for (const auto& hull : hulls) {
-        for (size_t i = 0; i < hull.size(); ++i) {
-            const glm::vec2& p = hull[i];
-            const glm::vec2& q = hull[(i + 1) % hull.size()];
-            if (x < std::min(p.x, q.x) || x > std::max(p.x, q.x)) {
-                continue;
-            }
-            const float y =
-                q.x == p.x ? std::max(p.y, q.y) : p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
-            top = std::max(top, y);
-        }
-    }
-    return top;
-}
-
-Bot::Surface::Surface(const std::vector<Piece>& pile) : _height(kSamples, 0.0f) {
-    for (const Piece& piece : pile) {
-        const int from = Index(piece.left);
-        const int to = Index(piece.right);
-        std::vector<float> tops;
+Bot::Surface::Surface(const Pile& pile) : _height(kSamples, 0.0f) {
+    _pieceFrom.reserve(pile.size());
+    _pieceStart.reserve(pile.size());
+    for (const PieceOutline* piece : pile) {
+        const int from = Index(piece->left);
+        const int to = Index(piece->right);
+        _pieceFrom.push_back(from);
+        _pieceStart.push_back(_pieceTop.size());
         for (int i = from; i <= to; ++i) {
             const float x = kLeft + kStep * static_cast<float>(i);
             // The ends of a piece between two samples still count at the nearest one.
-            const float sx = std::clamp(x, piece.left, piece.right);
-            const float top = piece.TopAt(sx);
-            tops.push_back(top);
+            const float sx = std::clamp(x, piece->left, piece->right);
+            const float top = piece->TopAt(sx);
+            _pieceTop.push_back(top);
             _height[static_cast<size_t>(i)] = std::max(_height[static_cast<size_t>(i)], top);
         }
-        _pieceFrom.push_back(from);
-        _pieceTop.push_back(std::move(tops));
     }
 }
 
 float Bot::Surface::PieceHighest(size_t piece, float x0, float x1) const {
     const int from = _pieceFrom[piece];
-    const std::vector<float>& tops = _pieceTop[piece];
+    const size_t start = _pieceStart[piece];
+    const size_t end = piece + 1 < _pieceStart.size() ? _pieceStart[piece + 1] : _pieceTop.size();
+    const int count = static_cast<int>(end - start);
     float h = -std::numeric_limits<float>::infinity();
-    for (int i = std::max(Index(x0), from);
-         i <= Index(x1) && i - from < static_cast<int>(tops.size()); ++i) {
-        h = std::max(h, tops[static_cast<size_t>(i - from)]);
+    for (int i = std::max(Index(x0), from); i <= Index(x1) && i - from < count; ++i) {
+        h = std::max(h, _pieceTop[start + static_cast<size_t>(i - from)]);
     }
     return h;
 }
@@ -226,39 +131,15 @@ float Bot::Surface::Lowest(float x0, float x1) const {
     return h;
 }
 
-std::vector<Bot::Piece> Bot::RestingPieces(host::Scene& scene, bool& settled) {
-    settled = true;
-    std::vector<Piece> pile;
-    for (host::Component* component : scene.LiveComponents()) {
-        auto* object = dynamic_cast<game::Object*>(component);
-        if (!object || object->OnKonveier() || !object->IsActiveAndEnabled()) {
-            continue;
-        }
-        host::SceneObject& owner = component->Object();
-        if (owner.IsDestroyPending() || owner.Position().y < kBelowPlatform) {
-            continue;
-        }
-        if (const auto* body = owner.GetComponent<host::Rigidbody>()) {
-            if (glm::length(body->Velocity()) > kRestSpeed) {
-                settled = false;
-                continue;
-            }
-        }
-        Piece piece = Outline(owner);
-        piece.type = object->GetObjectType();
-        pile.push_back(piece);
-    }
-    return pile;
-}
-
-Bot::Aim Bot::Choose(const std::vector<Piece>& pile, game::ObjectTypes type, float halfWidth,
-                     float zone, const std::vector<float>& avoid) {
+Bot::Aim Bot::Choose(const Pile& pile, game::ObjectTypes type, float halfWidth, float zone,
+                     const std::vector<float>& avoid) {
     const Surface surface(pile);
     // Same-type pieces that already touch another of their type: one more makes them merge.
     std::vector<bool> paired(pile.size(), false);
     for (size_t i = 0; i < pile.size(); ++i) {
-        for (size_t j = 0; j < pile.size() && pile[i].type == type; ++j) {
-            paired[i] = paired[i] || (j != i && pile[j].type == type && Touching(pile[i], pile[j]));
+        for (size_t j = 0; j < pile.size() && pile[i]->type == type; ++j) {
+            paired[i] =
+                paired[i] || (j != i && pile[j]->type == type && Touching(*pile[i], *pile[j]));
         }
     }
     Aim best;
@@ -284,7 +165,7 @@ Bot::Aim Bot::Choose(const std::vector<Piece>& pile, game::ObjectTypes type, flo
         bool centred = false;
         bool touchesPair = false;
         for (size_t i = 0; i < pile.size() && !bad; ++i) {
-            if (pile[i].type == type && surface.PieceHighest(i, x0, x1) >= landing - kClearance) {
+            if (pile[i]->type == type && surface.PieceHighest(i, x0, x1) >= landing - kClearance) {
                 ++touched;
                 const bool middle =
                     surface.PieceHighest(i, x - kMiddle * halfWidth, x + kMiddle * halfWidth) >=
@@ -320,10 +201,20 @@ float Bot::Zone(game::ObjectTypes type) {
     return -kZoneHalfSpan + 2.0f * kZoneHalfSpan * i / static_cast<float>(types.size() - 1);
 }
 
+Bot::Aim Bot::AimFor(game::ObjectTypes type, float zone, const std::vector<float>& avoid) {
+    AimQuestion question{_pile.Version(), type, _halfWidth, zone, avoid};
+    if (!_asked || !(*_asked == question)) {
+        _answer = Choose(_pile.Resting(), type, _halfWidth, zone, avoid);
+        _asked = std::move(question);
+    }
+    return _answer;
+}
+
 void Bot::WatchThrown() {
     for (auto it = _thrown.begin(); it != _thrown.end();) {
         if (!it->piece) {
-            if (std::abs(it->last.x) > kPlatformHalfWidth || it->last.y < kBelowPlatform) {
+            if (std::abs(it->last.x) > kPlatformHalfWidth ||
+                it->last.y < PileWatch::kBelowPlatform) {
                 _badPlaces.push_back({it->throwX, kBadPlaceThrows});
             }
             it = _thrown.erase(it);
@@ -347,10 +238,28 @@ std::vector<float> Bot::BadPlaces() const {
     return places;
 }
 
+float Bot::Gaussian() {
+    // Box-Muller; Value() may be 0, and log(0) is no number.
+    const float u = std::max(_random.Value(), 1e-7f);
+    const float v = _random.Value();
+    return std::sqrt(-2.0f * std::log(u)) * std::cos(6.2831853f * v);
+}
+
 void Bot::Tap(host::Scene& scene) {
     const glm::ivec2 screen = scene.ScreenSize();
     _touches.Tap(glm::vec2(screen) * 0.5f);
     ++_taps;
+}
+
+void Bot::Throw(host::Scene& scene, float dropX, float predicted) {
+    Tap(scene);
+    _tapped = _piece;
+    _tappedAt = _now;
+    for (BadPlace& place : _badPlaces) {
+        --place.throwsLeft;
+    }
+    std::erase_if(_badPlaces, [](const BadPlace& place) { return place.throwsLeft <= 0; });
+    _thrown.push_back({_piece, dropX, {predicted, _piece->Position().y}, _now});
 }
 
 bool Bot::PressOnScreen(host::Scene& scene) {
@@ -381,6 +290,87 @@ bool Bot::PressOnScreen(host::Scene& scene) {
     return true;
 }
 
+void Bot::TakeUp(host::SceneObject& piece) {
+    _piece = piece;
+    const auto* object = piece.GetComponent<game::Object>();
+    _pieceType = object ? std::optional(object->GetObjectType()) : std::nullopt;
+    _pile.Add(piece);
+    _haveLastX = false;
+    _throwableSince = -1;
+    // On the belt a piece only moves sideways and up, so its outline there is read once.
+    PieceOutline outline;
+    std::vector<glm::vec2> points, scratch;
+    PieceShape(piece).Outline(piece, outline, points, scratch);
+    _halfWidth = (outline.right - outline.left) * 0.5f;
+    _offset = outline.CenterX() - piece.Position().x;
+    _tolerance = _random.Range(0.04f, 0.1f);
+    _jitter = _random.Range(-0.15f, 0.15f);
+    if (_type == BotTypes::Casual) {
+        _casual.lookSeconds =
+            _random.Range(static_cast<float>(kCasualLookMin), static_cast<float>(kCasualLookMax));
+        _casual.aims = _random.Value() < kCasualAimShare;
+        _casual.zone = _random.Range(-kZoneHalfSpan, kZoneHalfSpan);
+        _casual.aimError = kCasualAimSpread * Gaussian();
+        _casual.reaction = std::clamp(kCasualReactionMean + kCasualReactionSpread * Gaussian(),
+                                      kCasualReactionMin, kCasualReactionMax);
+        _casual.tapAt = -1;
+    }
+}
+
+double Bot::Patience() {
+    const double beltSpeed = std::max(0.1, static_cast<double>(game::GameData::TransporterSpeed() +
+                                                               1.0f - game::GameData::TimeScale()));
+    return kPatienceTrips * 2.0 * kTrackLength / beltSpeed;
+}
+
+void Bot::CarefulTurn(host::Scene& scene, game::ObjectTypes type, float predicted) {
+    const bool tired = _now - _throwableSince > Patience();
+    if (_pile.Settled()) {
+        const Aim aim = AimFor(type, Zone(type) + _jitter, BadPlaces());
+        if (std::abs(predicted - (aim.x - _offset)) <= _tolerance) {
+            Throw(scene, aim.x, predicted);
+            return;
+        }
+    }
+    if (tired && std::abs(predicted) < kSafeHalfWidth) {
+        Throw(scene, predicted + _offset, predicted);
+    }
+}
+
+void Bot::CasualTurn(host::Scene& scene, game::ObjectTypes type, float x,
+                     std::optional<float> lastX, float predicted) {
+    Casual& c = _casual;
+    if (c.tapAt >= 0) {
+        if (_realNow >= c.tapAt) {
+            c.tapAt = -1;
+            Throw(scene, predicted + _offset, predicted);
+        }
+        return;
+    }
+    if (_realNow - c.throwableSinceReal < c.lookSeconds) {
+        return;
+    }
+    const bool tired = _now - _throwableSince > Patience();
+    if (!c.aims || tired) {
+        if (std::abs(predicted + _offset) < kCasualTapHalfWidth) {
+            Throw(scene, predicted + _offset, predicted);
+        }
+        return;
+    }
+    if (!lastX) {
+        return;
+    }
+    // It presses when the piece reaches the point a reaction time ahead of its aim, as it
+    // has come to expect the delay; the press lands after the delay it really takes.
+    const float dt = std::max(scene.Time().unscaledDeltaTime, 1e-4f);
+    const float speed = (x - *lastX) / dt;
+    const float aimAt = AimFor(type, c.zone, {}).x - _offset + c.aimError;
+    const float trigger = aimAt - speed * static_cast<float>(kCasualAnticipation);
+    if ((*lastX - trigger) * (x - trigger) <= 0.0f) {
+        c.tapAt = _realNow + c.reaction;
+    }
+}
+
 void Bot::AfterFrame(host::Scene& scene) {
     if (PressOnScreen(scene)) {
         return;
@@ -392,57 +382,34 @@ void Bot::AfterFrame(host::Scene& scene) {
         _haveLastX = false;
         return;
     }
-    const double now = scene.Time().time;
-    _now = now;
+    _now = scene.Time().time;
+    _realNow = scene.Time().unscaledTime;
     WatchThrown();
     if (piece != _piece.Get()) {
-        _piece = piece;
-        _haveLastX = false;
-        _throwableSince = -1;
-        _tolerance = _random.Range(0.04f, 0.1f);
-        _jitter = _random.Range(-0.15f, 0.15f);
+        TakeUp(*piece);
     }
     // The throw happens in the next frame, after the belt has moved once more.
     const float x = piece->Position().x;
-    const float predicted = _haveLastX ? x + (x - _lastX) : x;
+    const std::optional<float> lastX = _haveLastX ? std::optional(_lastX) : std::nullopt;
+    const float predicted = lastX ? x + (x - *lastX) : x;
     _lastX = x;
     _haveLastX = true;
 
-    if (!conveyor->ThrowEnabled()) {
+    if (!conveyor->ThrowEnabled() || !_pieceType) {
         return;
     }
-    if (_tapped.Get() == piece && now - _tappedAt < kTapTimeout) {
+    if (_tapped.Get() == piece && _now - _tappedAt < kTapTimeout) {
         return;
     }
     if (_throwableSince < 0) {
-        _throwableSince = now;
+        _throwableSince = _now;
+        _casual.throwableSinceReal = _realNow;
     }
-    const auto* object = piece->GetComponent<game::Object>();
-    if (!object) {
-        return;
-    }
-    bool settled = true;
-    const std::vector<Piece> pile = RestingPieces(scene, settled);
-    // Where the piece's outline is measured from: the belt carries it by its origin.
-    const Piece outline = Outline(*piece);
-    const float halfWidth = (outline.right - outline.left) * 0.5f;
-    const float offset = outline.CenterX() - x;
-    const Aim aim = Choose(pile, object->GetObjectType(), halfWidth,
-                           Zone(object->GetObjectType()) + _jitter, BadPlaces());
-    const float target = aim.x - offset;
-    const double beltSpeed = std::max(0.1, static_cast<double>(game::GameData::TransporterSpeed() +
-                                                               1.0f - game::GameData::TimeScale()));
-    const bool tired = now - _throwableSince > kPatienceTrips * 2.0 * kTrackLength / beltSpeed;
-    if ((settled && std::abs(predicted - target) <= _tolerance) ||
-        (tired && std::abs(predicted) < kSafeHalfWidth)) {
-        Tap(scene);
-        _tapped = piece;
-        _tappedAt = now;
-        for (BadPlace& place : _badPlaces) {
-            --place.throwsLeft;
-        }
-        std::erase_if(_badPlaces, [](const BadPlace& place) { return place.throwsLeft <= 0; });
-        _thrown.push_back({piece, aim.x, {predicted, piece->Position().y}, now});
+    _pile.Update();
+    if (_type == BotTypes::Casual) {
+        CasualTurn(scene, *_pieceType, x, lastX, predicted);
+    } else {
+        CarefulTurn(scene, *_pieceType, predicted);
     }
 }
 

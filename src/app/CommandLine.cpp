@@ -22,7 +22,8 @@ bool ParseSeconds(const std::string& text, double& out) {
 }  // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: heapfall [--headless] [--bot] [--level N] [--seed N] [--max-seconds S]\n"
+    return "usage: heapfall [--headless] [--bot [careful|casual]] [--level N]\n"
+           "                [--seed N] [--max-seconds S]\n"
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
            "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
            "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n"
@@ -50,6 +51,14 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (arg == "--bot") {
             o.bot = true;
+            // An optional kind of player; the next option, or nothing, leaves the careful one.
+            if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+                const auto type = ParseBotType(args[++i]);
+                if (!type) {
+                    return fail("--bot takes careful or casual, not " + args[i]);
+                }
+                o.botType = *type;
+            }
         } else if (arg == "--debug-lines") {
             o.debugLines = true;
         } else if (arg == "--help" || arg == "-h") {

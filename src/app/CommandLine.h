@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/BotTypes.h"
+
 namespace app {
 
 // The program's options. Parse never exits; the caller prints the error and exits with 2.
 struct CommandLine {
     bool headless = false;
     bool bot = false;
+    BotTypes botType = BotTypes::Careful;  // which automatic player, with --bot
     bool debugLines = false;
     bool help = false;
     std::optional<int32_t> level;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -163,6 +164,15 @@ bool HasLevel(const std::vector<std::unique_ptr<host::SceneObject>>& roots, int3
     return found;
 }
 
+// Merges by their number of pieces, as {"3": n, "4": m, ...}.
+nlohmann::json MergeSizesJson(const std::map<int32_t, int32_t>& bySize) {
+    nlohmann::json sizes = nlohmann::json::object();
+    for (const auto& [pieces, count] : bySize) {
+        sizes[std::to_string(pieces)] = count;
+    }
+    return sizes;
+}
+
 nlohmann::json SpecialsJson(const game::SpecialCounts& went) {
     return {{"saws", went.saws},
             {"gasoline", went.gasoline},
@@ -182,6 +192,7 @@ RunReport Summarise(double now) {
     report.merges = game::RunStats::merges;
     report.lost = game::RunStats::lost;
     report.specials = game::RunStats::specials;
+    report.mergesBySize = game::RunStats::mergesBySize;
     report.levels = game::RunStats::levels;
     report.mergeGapMax = game::RunStats::mergeGapMax;
     for (const game::RunStats::Level& l : report.levels) {
@@ -205,6 +216,7 @@ std::string RunReport::ToJson() const {
                            {"score", l.score},
                            {"throws", l.throws},
                            {"merges", l.merges},
+                           {"merges_by_size", MergeSizesJson(l.mergesBySize)},
                            {"lost", l.lost},
                            {"specials", SpecialsJson(l.specials)},
                            {"game_seconds", (l.Ended() ? l.endedAt : gameSeconds) - l.startedAt}});
@@ -216,12 +228,14 @@ std::string RunReport::ToJson() const {
                      {"score", score},
                      {"throws", throws},
                      {"merges", merges},
+                     {"merges_by_size", MergeSizesJson(mergesBySize)},
                      {"lost", lost},
                      {"specials", SpecialsJson(specials)},
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
                      {"wall_seconds", wallSeconds},
                      {"merge_gap_max", mergeGapMax},
+                     {"bot_seconds", botSeconds},
                      {"levels", std::move(entries)}};
     return j.dump(2) + "\n";
 }
@@ -367,7 +381,7 @@ int GameApp::Run() {
     }
     std::optional<Bot> bot;
     if (o.bot && !recording) {
-        bot.emplace(botTouches, header.seed);
+        bot.emplace(botTouches, header.seed, o.botType);
     }
     std::unique_ptr<host::RecordingWriter> writer;
     std::unique_ptr<host::RecordingSource> recorder;
@@ -453,7 +467,11 @@ int GameApp::Run() {
                 break;
             }
             if (bot) {
+                const auto botStart = std::chrono::steady_clock::now();
                 bot->AfterFrame(scene);
+                report.botSeconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - botStart)
+                        .count();
             }
             // Headless, a chosen level is the whole run; in a window it only picks the
             // first level, and a replay ends where its recording does.
@@ -487,7 +505,9 @@ int GameApp::Run() {
             }
         }
         saveScreenshot();  // the window was closed before a last frame came
+        const double botSeconds = report.botSeconds;
         report = Summarise(scene.Time().time);
+        report.botSeconds = botSeconds;
         report.frames = scene.Time().frameCount;
         scene.DestroyAll();
         sound->Attach(nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@ struct RunReport {
     int32_t merges = 0;
     int32_t lost = 0;
     game::SpecialCounts specials;  // special pieces that went off
+    std::map<int32_t, int32_t> mergesBySize;
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
     double mergeGapMax = 0;
+    double botSeconds = 0;  // of wallSeconds, the time the automatic player took to decide
     std::vector<game::RunStats::Level> levels;
 
     std::string ToJson() const;

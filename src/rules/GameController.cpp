@@ -285,7 +285,7 @@ void GameController::SetCollectObjectsCount(int32_t value) {
 }
 
 void GameController::MergeObjects(int mergedObjectCount, const host::SceneObject& position) {
-    RunStats::CountMerge();
+    RunStats::CountMerge(mergedObjectCount);
     // The chain holds while a throw is left since the previous merge.
     const int32_t multiplier = _mergeMissTryCount >= 1 ? _mergeChainNumber : 1;
     _mergeChainNumber = multiplier;

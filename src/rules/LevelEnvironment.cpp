@@ -40,8 +40,12 @@ void LevelEnvironment::OnUpdate() {
         return;
     }
     const glm::vec3 position = transporter->Position();
-    transporter->SetPosition(
-        {position.x, _cameraMain->Object().Position().y + _transporterCameraShiftY, position.z});
+    const float y = _cameraMain->Object().Position().y + _transporterCameraShiftY;
+    // Only when the camera moved: a transform write makes the physics world look the
+    // conveyor's colliders over again.
+    if (y != position.y) {
+        transporter->SetPosition({position.x, y, position.z});
+    }
 }
 
 void LevelEnvironment::DeleteEnvironment() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace game {
@@ -32,6 +33,7 @@ struct RunStats {
         double startedAt = 0;  // game time
         double endedAt = -1;   // game time; -1 while it runs
         SpecialCounts specials{};
+        std::map<int32_t, int32_t> mergesBySize{};  // pieces in a merge -> how many such merges
         bool Ended() const { return endedAt >= 0; }
     };
 
@@ -49,11 +51,13 @@ struct RunStats {
     // merging piece and each neighbour it counted, and each neighbour a chain reaction walked
     // to); 0 before the first merge.
     static inline double mergeGapMax = 0;
+    static inline std::map<int32_t, int32_t> mergesBySize;
 
     static void Reset() {
         throws = merges = lost = 0;
         completed = gameOver = endless = false;
         specials = {};
+        mergesBySize.clear();
         levels.clear();
         mergeGapMax = 0;
     }
@@ -74,7 +78,14 @@ struct RunStats {
         }
     }
     static void CountThrow() { Count(throws, &Level::throws); }
-    static void CountMerge() { Count(merges, &Level::merges); }
+    // A merge of `pieces` pieces.
+    static void CountMerge(int32_t pieces) {
+        Count(merges, &Level::merges);
+        Bump(mergesBySize[pieces]);
+        if (Level* l = Running()) {
+            Bump(l->mergesBySize[pieces]);
+        }
+    }
     static void CountLost() { Count(lost, &Level::lost); }
     // One more special piece of this kind went off.
     static void CountSpecial(int32_t SpecialCounts::*kind) {

@@ -15,9 +15,9 @@ namespace {
 
 // Every field at once, so a good case also fails when a stray field is set.
 auto Fields(const CommandLine& o) {
-    return std::tie(o.headless, o.bot, o.debugLines, o.help, o.level, o.seed, o.seedGiven,
-                    o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record, o.replay,
-                    o.analyticsUrl, o.analyticsDb);
+    return std::tie(o.headless, o.bot, o.botType, o.debugLines, o.help, o.level, o.seed,
+                    o.seedGiven, o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record,
+                    o.replay, o.analyticsUrl, o.analyticsDb);
 }
 
 std::string Join(const std::vector<std::string>& args) {
@@ -56,6 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{}, [](CommandLine&) {}},
         GoodCase{{"--headless", "--bot", "--debug-lines"},
                  [](CommandLine& o) { o.headless = o.bot = o.debugLines = true; }},
+        // --bot alone is the careful player; a kind of player may follow it.
+        GoodCase{{"--bot", "--level", "3"},
+                 [](CommandLine& o) {
+                     o.bot = true;
+                     o.level = 3;
+                 }},
+        GoodCase{{"--bot", "careful"}, [](CommandLine& o) { o.bot = true; }},
+        GoodCase{{"--headless", "--bot", "casual", "--seed", "4"},
+                 [](CommandLine& o) {
+                     o.headless = o.bot = true;
+                     o.botType = BotTypes::Casual;
+                     o.seed = 4;
+                     o.seedGiven = true;
+                 }},
         GoodCase{{"--help"}, [](CommandLine& o) { o.help = true; }},
         GoodCase{{"-h"}, [](CommandLine& o) { o.help = true; }},
         GoodCase{{"--level", "1"}, [](CommandLine& o) { o.level = 1; }},
@@ -155,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--replay", "r", "--level", "2"}, {"--replay", "--level"}},
         BadCase{{"--replay", "r", "--seed", "2"}, {"--replay", "--seed"}},
         BadCase{{"--replay", "r", "--bot"}, {"--replay", "--bot"}},
+        BadCase{{"--bot", "sloppy"}, {"--bot", "careful", "casual", "sloppy"}},
+        BadCase{{"--bot", "Casual", "--headless"}, {"--bot", "Casual"}},
         BadCase{{"--analytics-url"}, {"--analytics-url"}},
         BadCase{{"--analytics-url", "ftp://example.org"}, {"--analytics-url", "http"}},
         BadCase{{"--analytics-url", "collector:4318"}, {"--analytics-url"}},

@@ -37,8 +37,10 @@ protected:
         return nlohmann::json::parse(ReadText(report), nullptr, false);
     }
 
+    // The report without its wall-clock figures, which differ from run to run.
     static nlohmann::json WithoutWallTime(nlohmann::json report) {
         report.erase("wall_seconds");
+        report.erase("bot_seconds");
         return report;
     }
 
@@ -145,12 +147,26 @@ TEST_F(HeadlessPlayTest, TheReportCountsTheSpecialPiecesThatWentOff) {
               nlohmann::json({{"saws", 0}, {"gasoline", 0}, {"paint", 0}, {"rockets", 0}}));
 }
 
-TEST_F(HeadlessPlayTest, TheSameSeedAndLevelGiveTheSameRun) {
-    const auto a = Play(3, 7, 90);
-    const auto b = Play(3, 7, 90);
-    ASSERT_TRUE(a.is_object() && b.is_object());
-    EXPECT_GT(a.value("throws", 0), 10);
-    EXPECT_EQ(WithoutWallTime(a), WithoutWallTime(b));
+TEST_F(HeadlessPlayTest, TheSameSeedAndLevelGiveTheSameRunForEitherPlayer) {
+    for (const char* player : {"careful", "casual"}) {
+        SCOPED_TRACE(player);
+        const auto a = Play(3, 7, 90, {"--bot", player});
+        const auto b = Play(3, 7, 90, {"--bot", player});
+        ASSERT_TRUE(a.is_object() && b.is_object());
+        EXPECT_GT(a.value("throws", 0), 10);
+        EXPECT_EQ(WithoutWallTime(a), WithoutWallTime(b));
+    }
+}
+
+// The casual player taps without waiting for the pile, late and off its aim: it plays another
+// game than the careful one on the same seed, yet throws steadily and merges.
+TEST_F(HeadlessPlayTest, TheCasualPlayerThrowsAndMergesInItsOwnWay) {
+    const auto careful = Play(2, 1, 120);
+    const auto casual = Play(2, 1, 120, {"--bot", "casual"});
+    ASSERT_TRUE(careful.is_object() && casual.is_object());
+    EXPECT_GT(casual.value("throws", 0), 25) << "about one throw every 4 s or more often";
+    EXPECT_GT(casual.value("merges", 0), 0);
+    EXPECT_NE(WithoutWallTime(casual), WithoutWallTime(careful));
 }
 
 TEST_F(HeadlessPlayTest, ARecordedBotRunReplaysToTheSameReport) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ protected:
             counts.push_back(points / (100 * multiplier));
         }
         EXPECT_EQ(RunStats::merges, static_cast<int32_t>(counts.size()));
+        // The run's report tells the merges apart by their size.
+        std::map<int32_t, int32_t> bySize;
+        for (const int count : counts) {
+            ++bySize[count];
+        }
+        EXPECT_EQ(RunStats::mergesBySize, bySize);
         return counts;
     }
 

@@ -100,13 +100,14 @@ bool Mirrors(const glm::mat4& model) {
 struct Renderer::Impl {
     gl::Program lit;
     gl::Program flat;
+    gl::Program plain;  // the flat vertices, their colour only: opaque scenery
     gl::Program text;
     struct {
         GLint viewProjection, toLight, up, cameraPosition, toCamera, orthographic;
     } litU{};
     struct {
         GLint viewProjection;
-    } flatU{};
+    } flatU{}, plainU{};
     struct {
         GLint pictureSize, atlas;
     } textU{};
@@ -228,6 +229,7 @@ Renderer::Renderer(const Options& options)
     Impl& r = *_impl;
     r.lit = gl::MakeProgram("the lit mesh shader", shaders::kLitVertex, shaders::kLitFragment);
     r.flat = gl::MakeProgram("the flat shader", shaders::kFlatVertex, shaders::kFlatFragment);
+    r.plain = gl::MakeProgram("the plain shader", shaders::kFlatVertex, shaders::kLitFragment);
     r.text = gl::MakeProgram("the text shader", shaders::kTextVertex, shaders::kTextFragment);
     const GLuint lit = r.lit.Id();
     r.litU = {glGetUniformLocation(lit, "uViewProjection"),
@@ -238,6 +240,7 @@ Renderer::Renderer(const Options& options)
               glGetUniformLocation(lit, "uOrthographic")};
     r.instanceBuffer = gl::MakeBuffer();
     r.flatU = {glGetUniformLocation(r.flat.Id(), "uViewProjection")};
+    r.plainU = {glGetUniformLocation(r.plain.Id(), "uViewProjection")};
     r.textU = {glGetUniformLocation(r.text.Id(), "uPictureSize"),
                glGetUniformLocation(r.text.Id(), "uAtlas")};
 
@@ -552,10 +555,15 @@ void Renderer::Impl::DrawScenery(const View& view) {
         }
         if (behindBlends[i]) {
             glEnable(GL_BLEND);
+            DrawFlatRange(view, GL_TRIANGLES, i * 6, end * 6);
         } else {
             glDisable(GL_BLEND);
+            glUseProgram(plain.Id());
+            glUniformMatrix4fv(plainU.viewProjection, 1, GL_FALSE,
+                               glm::value_ptr(view.viewProjection));
+            glBindVertexArray(flatStream.vao.Id());
+            DrawArrays(GL_TRIANGLES, i * 6, (end - i) * 6);
         }
-        DrawFlatRange(view, GL_TRIANGLES, i * 6, end * 6);
         i = end;
     }
     glEnable(GL_BLEND);

@@ -36,6 +36,8 @@ void main() {
 }
 )";
 
+// Also the opaque scenery's (the sky's strips) with kFlatVertex: its colour alone, so the
+// rasteriser interpolates nothing else over the screen.
 inline constexpr const char* kLitFragment = R"(#version 330 core
 in vec4 vColor;
 out vec4 fragColor;
@@ -46,7 +48,10 @@ void main() {
 
 // Sprites, particles and lines: world positions with a colour. A vertex with an edge above 0
 // belongs to a disc filling its quad (particles, round sprites), whose rim fades over that
-// share of its radius, or over a pixel and a half where that is less.
+// share of its radius, or over a pixel and a half where that is less. Outside the disc the
+// pixel is blended at alpha 0 rather than discarded: flat things never write depth, and a
+// shader that cannot discard lets a software rasteriser test depth before shading, so what
+// the pile covers costs no shading (the sky behind it above all).
 inline constexpr const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -76,7 +81,6 @@ void main() {
         // At least a pixel and a half of rim, so a large disc keeps a smooth edge.
         float rim = max(vEdge, 1.5 * fwidth(r));
         a *= 1.0 - smoothstep(1.0 - rim, 1.0, r);
-        if (a <= 0.0) discard;
     }
     fragColor = vec4(vColor.rgb, a);
 }

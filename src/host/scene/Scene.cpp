@@ -48,7 +48,6 @@ void Scene::Attach(SceneObject& root) {
 
 void Scene::RegisterComponent(Component& component) {
     _live.push_back(&component);
-    ++_liveVersion;
     if (component._type->updates) {
         _updaters.push_back(&component);
     }
@@ -370,9 +369,7 @@ void Scene::DestroyPending() {
             c->_life->alive = false;
         }
         const auto gone = [](Component* c) { return !c->_life->alive; };
-        if (std::erase_if(_live, gone)) {
-            ++_liveVersion;
-        }
+        std::erase_if(_live, gone);
         std::erase_if(_updaters, gone);
         std::erase_if(_lateUpdaters, gone);
         for (Component*& c : _pendingStarts) {

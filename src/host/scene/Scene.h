@@ -123,9 +123,6 @@ public:
 
     // Components currently in the scene, in creation order (null where one has gone).
     const std::vector<Component*>& LiveComponents() const { return _live; }
-    // Changes whenever a component joins or leaves the scene, so a pass that looks for
-    // components of one kind among LiveComponents() can keep what it found until then.
-    uint64_t LiveComponentsVersion() const { return _liveVersion; }
     // Changes whenever a component with contact hooks joins or leaves an object of the scene,
     // so a copy of an object's contact handlers knows when it is out of date.
     uint32_t ContactHandlersVersion() const { return _contactHandlersVersion; }
@@ -172,7 +169,6 @@ private:
     std::vector<Camera*> _cameras;  // kept by Camera itself while enabled
     bool _compactLive = false;
     uint32_t _contactHandlersVersion = 1;
-    uint64_t _liveVersion = 1;
 
     FixedStepper* _stepper = nullptr;
     std::vector<TransformObserver*> _transformObservers;

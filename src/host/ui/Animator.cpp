@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "host/data/FieldTraits.h"
+#include "host/scene/Scene.h"
+#include "host/ui/UiSystem.h"
 
 namespace host {
 
@@ -56,6 +58,14 @@ float Animator::CurrentStateDuration() const {
         default:
             return defaultDuration;
     }
+}
+
+void Animator::OnEnable() {
+    Scene().Ui().AddAnimator(*this);
+}
+
+void Animator::OnDisable() {
+    Scene().Ui().RemoveAnimator(*this);
 }
 
 void Animator::Evaluate(float dt) {

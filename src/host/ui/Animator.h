@@ -57,6 +57,9 @@ public:
     glm::vec2 Offset() const;
     bool Touchable() const { return _state == State::Open; }
 
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     std::map<std::string, bool, std::less<>> _bools;
     State _state = State::Default;

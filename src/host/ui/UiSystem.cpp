@@ -98,22 +98,10 @@ void UiSystem::Report(const Button& button, ButtonPress press) {
 }
 
 void UiSystem::Run(Scene& scene) {
-    // The scene's animators are looked for again only when its components changed: a frame of
-    // a big scene does not test every component.
-    if (_animatorsVersion != scene.LiveComponentsVersion()) {
-        _animatorsVersion = scene.LiveComponentsVersion();
-        _animators.clear();
-        for (Component* c : scene.LiveComponents()) {
-            if (auto* animator = dynamic_cast<Animator*>(c)) {
-                _animators.push_back(animator);
-            }
-        }
-    }
     const float dt = scene.Time().deltaTime;
-    for (size_t i = 0; i < _animators.size(); ++i) {
-        if (_animators[i]->IsActiveAndEnabled()) {
-            _animators[i]->Evaluate(dt);
-        }
+    // An evaluation touches nothing but its animator, so the list holds still meanwhile.
+    for (Animator* animator : _animators) {
+        animator->Evaluate(dt);
     }
 }
 

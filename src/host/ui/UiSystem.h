@@ -43,15 +43,18 @@ public:
     void RemovePressObserver(ObserverId id);
     size_t PressObserverCount() const { return _observers.size(); }
 
+    // Animators hand themselves in while active and enabled, so the frame evaluates them
+    // without looking through every component of the scene.
+    void AddAnimator(Animator& animator) { _animators.push_back(&animator); }
+    void RemoveAnimator(Animator& animator) { std::erase(_animators, &animator); }
+
 private:
     void Report(const Button& button, ButtonPress press);
 
     std::vector<UiElement> _elements;
-    // The scene's animators in creation order, as of its components' version.
-    std::vector<Animator*> _animators;
-    uint64_t _animatorsVersion = 0;
     std::vector<std::pair<ObserverId, std::shared_ptr<PressObserver>>> _observers;
     ObserverId _nextObserver = 1;
+    std::vector<Animator*> _animators;
 };
 
 }  // namespace host
