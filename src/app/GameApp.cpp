@@ -194,6 +194,7 @@ RunReport Summarise(double now) {
     report.specials = game::RunStats::specials;
     report.mergesBySize = game::RunStats::mergesBySize;
     report.levels = game::RunStats::levels;
+    report.mergeGapMax = game::RunStats::mergeGapMax;
     for (const game::RunStats::Level& l : report.levels) {
         report.score = std::clamp<int64_t>(int64_t{report.score} + l.score, 0,
                                            std::numeric_limits<int32_t>::max());
@@ -233,6 +234,7 @@ std::string RunReport::ToJson() const {
                      {"frames", frames},
                      {"game_seconds", gameSeconds},
                      {"wall_seconds", wallSeconds},
+                     {"merge_gap_max", mergeGapMax},
                      {"bot_seconds", botSeconds},
                      {"levels", std::move(entries)}};
     return j.dump(2) + "\n";

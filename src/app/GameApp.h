@@ -27,6 +27,7 @@ struct RunReport {
     uint64_t frames = 0;
     double gameSeconds = 0;
     double wallSeconds = 0;
+    double mergeGapMax = 0;
     double botSeconds = 0;  // of wallSeconds, the time the automatic player took to decide
     std::vector<game::RunStats::Level> levels;
 

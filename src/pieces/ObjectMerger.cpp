@@ -4,13 +4,16 @@
 #include <glm/vec3.hpp>
 
 #include "host/data/FieldTraits.h"
+#include "host/physics/Collider.h"
 #include "host/physics/Collision.h"
+#include "host/physics/PhysicsWorld.h"
 #include "host/physics/Rigidbody.h"
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 #include "pieces/Object.h"
 #include "pieces/Pool.h"
 #include "rules/GameController.h"
+#include "rules/RunStats.h"
 
 namespace game {
 
@@ -24,6 +27,22 @@ constexpr float kGrowPerStep = 0.01f;
 // Null for a collider without a body (ground, walls).
 const std::string* OtherPieceName(const host::Collision& collision) {
     return collision.otherBody ? &collision.otherBody->Object().Name() : nullptr;
+}
+
+// How far apart the two pieces' shapes are (closest points of their solid colliders), for the
+// run's report: a merge should count only pieces that touch.
+void NoteGap(const host::SceneObject& a, const host::SceneObject& b) {
+    float gap = host::PhysicsWorld::kNoDistance;
+    for (const host::Collider* ca : a.GetComponentsInChildren<host::Collider>()) {
+        for (const host::Collider* cb : b.GetComponentsInChildren<host::Collider>()) {
+            if (!ca->IsTrigger() && !cb->IsTrigger()) {
+                gap = std::min(gap, a.Scene()->Physics().ShapeDistance(*ca, *cb));
+            }
+        }
+    }
+    if (gap < host::PhysicsWorld::kNoDistance) {
+        RunStats::NoteMergeGap(gap);
+    }
 }
 
 }  // namespace
@@ -143,6 +162,9 @@ void ObjectMerger::MergeCheck() {
     const std::string& self = Object().Name();
     // A chain reaction only schedules removals, so the maps stay as they are during the walk.
     for (const auto& [name, neighbour] : contactsObjectMergeControllers) {
+        if (neighbour) {
+            NoteGap(Object(), neighbour->Object());
+        }
         if (neighbour && !neighbour->merged) {
             total += neighbour->DestroyChainReaction(self);
         }
@@ -170,6 +192,7 @@ int ObjectMerger::DestroyChainReaction(const std::string& detonatorName) {
     const std::string& self = Object().Name();
     for (const auto& [name, neighbour] : contactsObjectMergeControllers) {
         if (neighbour && name != detonatorName) {
+            NoteGap(Object(), neighbour->Object());
             result += neighbour->DestroyChainReaction(self);
         }
     }

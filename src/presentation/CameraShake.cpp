@@ -5,27 +5,33 @@
 
 namespace game {
 
-// One running shake's claim on the shared rest position. It lives in the routine's frame, so
-// it is given back however the routine ends: done, stopped, or freed with its scene.
+// One running shake's claim on its component's shared rest position. It lives in the routine's
+// frame, so it is given back however the routine ends: done, stopped, or freed with its scene.
 class ShakeHold {
 public:
-    explicit ShakeHold(host::Ref<host::SceneObject> target) : _target(std::move(target)) {
-        if (CameraShake::s_runningShakes++ == 0) {
-            CameraShake::s_sharedRest = _target->LocalPosition();
+    ShakeHold(CameraShake& owner, host::Ref<host::SceneObject> target)
+        : _owner(&owner), _target(std::move(target)) {
+        if (owner._runningShakes++ == 0) {
+            owner._sharedRest = _target->LocalPosition();
         }
     }
     ShakeHold(const ShakeHold&) = delete;
     ShakeHold& operator=(const ShakeHold&) = delete;
     ~ShakeHold() {
+        CameraShake* owner = _owner.Get();
+        if (!owner) {
+            return;
+        }
         // A transform already gone (scene torn down) is left alone.
-        if (--CameraShake::s_runningShakes == 0 && _target) {
-            _target->SetLocalPosition(CameraShake::s_sharedRest);
+        if (--owner->_runningShakes == 0 && _target) {
+            _target->SetLocalPosition(owner->_sharedRest);
         }
     }
 
-    const glm::vec3& Rest() const { return CameraShake::s_sharedRest; }
+    const glm::vec3& Rest() const { return _owner->_sharedRest; }
 
 private:
+    host::Ref<CameraShake> _owner;
     host::Ref<host::SceneObject> _target;
 };
 
@@ -54,7 +60,7 @@ host::Routine CameraShake::ShakeCoroutine() {
     // Each shake keeps the settings it started with.
     const float duration = _shakeTime;
     const float magnitude = _magnitude;
-    const ShakeHold hold(target);
+    const ShakeHold hold(*this, target);
     float elapsed = 0;
     while (elapsed < duration) {
         if (!target) {

@@ -16,9 +16,10 @@ namespace game {
 // Jitters the camera for a short time when an explosion asks for it. The offsets replace the
 // shaken transform's local x and y, so that transform should rest at its parent's origin.
 //
-// Shakes may overlap: all running shakes share one rest position, taken by the first of them
-// and restored when the last one ends (or is stopped), so a shake that starts during another
-// never mistakes the other's offset for the camera's rest.
+// Shakes may overlap: all running shakes of this component (the scene's one) share one rest
+// position, taken by the first of them and restored when the last one ends (or is stopped), so
+// a shake that starts during another never mistakes the other's offset for the camera's rest.
+// The count and the rest belong to the component, so another scene's shakes never meet them.
 class CameraShake : public host::Component {
 public:
     static inline host::Ref<CameraShake> instance;
@@ -32,8 +33,8 @@ public:
     // Starts one more shake; running shakes go on.
     void Shake();
 
-    // Shakes running now, in any scene.
-    static int RunningShakes() { return s_runningShakes; }
+    // Shakes of the published camera shake (the scene's) running now.
+    static int RunningShakes() { return instance ? instance->_runningShakes : 0; }
 
     void OnCreate() override;
 
@@ -42,8 +43,8 @@ private:
 
     host::Routine ShakeCoroutine();
 
-    static inline int s_runningShakes = 0;
-    static inline glm::vec3 s_sharedRest{0.0f};
+    int _runningShakes = 0;
+    glm::vec3 _sharedRest{0.0f};
 };
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -46,6 +47,10 @@ struct RunStats {
     // Every game started, in order.
     static inline std::vector<Level> levels;
     static inline SpecialCounts specials;
+    // Largest distance between the shapes of two pieces a merge counted as touching (the
+    // merging piece and each neighbour it counted, and each neighbour a chain reaction walked
+    // to); 0 before the first merge.
+    static inline double mergeGapMax = 0;
     static inline std::map<int32_t, int32_t> mergesBySize;
 
     static void Reset() {
@@ -54,7 +59,9 @@ struct RunStats {
         specials = {};
         mergesBySize.clear();
         levels.clear();
+        mergeGapMax = 0;
     }
+    static void NoteMergeGap(double gap) { mergeGapMax = std::max(mergeGapMax, gap); }
 
     static void BeginLevel(int32_t level, bool isEndless, double now) {
         if (Level* left = Running()) {

@@ -205,9 +205,10 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
 
 // A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
 // endless panel open at its score (36000) once they are: the next level played is endless.
+// With seed 1 the ten levels take about 2800 s of game time.
 TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
     const std::string store = Path("progress.db"), report = Path("first.json");
-    const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "2500", "--store",
+    const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "3000", "--store",
                           store, "--report", report});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);

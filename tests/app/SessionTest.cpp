@@ -77,8 +77,11 @@ protected:
         EXPECT_EQ(All<LevelEnvironment>().size(), 1u);
         EXPECT_EQ(PiecesInPlay(), 0) << "the last level's pieces are gone";
         ASSERT_NE(TransporterController::instance->CurrentObject(), nullptr);
+        const int32_t lostBefore = RunStats::lost;
         Throw(5);
-        EXPECT_GE(PiecesInPlay(), 3) << "thrown pieces land on the new platform";
+        // Three of a type may merge away; the others stay in play.
+        EXPECT_LE(RunStats::lost - lostBefore, 2) << "thrown pieces land on the new platform";
+        EXPECT_GE(PiecesInPlay(), 1);
     }
     // The end of a level with pieces resting and one on the belt; then a press on its screen.
     void EndAndPress(MenuTypes screen, const std::string& button) {

@@ -141,6 +141,44 @@ TEST_F(PhysicsTest, BeginThenStayEveryStepThenEnd) {
     EXPECT_EQ(Count("End Platform:Platform-Box"), 1);
 }
 
+// Two boxes turned 45 degrees about z, face to face, floating: their bounding boxes reach far
+// past the shapes, so only the shapes' own distance can tell whether they still touch.
+struct Parting {
+    float gap;  // how far the second box is moved away from the first
+    bool ends;
+};
+
+class PartingTest : public PhysicsTest, public ::testing::WithParamInterface<Parting> {};
+
+TEST_P(PartingTest, AKeptContactEndsOnceTheShapesAreFartherApartThanTheKeepDistance) {
+    const glm::quat turned = glm::angleAxis(0.7853982f, glm::vec3(0, 0, 1));
+    const glm::vec3 normal = turned * glm::vec3(1, 0, 0);  // of the first box's face
+    SceneObject& first = Box("First", {0, 0, 0});
+    SceneObject& second = Box("Second", normal * 0.999f);  // a hair into each other
+    for (SceneObject* o : {&first, &second}) {
+        o->SetRotation(turned);
+        o->GetComponent<Rigidbody>()->useGravity = false;
+    }
+    ctx.Step(5);
+    ASSERT_EQ(Count("Begin First:First-Second"), 1) << "the faces touch";
+    ASSERT_EQ(ctx.Scene().Physics().ContactPairCount(), 1u);
+
+    second.SetPosition(first.Position() + normal * (1.0f + GetParam().gap));
+    ctx.Step(1);
+    const float apart = ctx.Scene().Physics().ShapeDistance(*first.GetComponent<BoxCollider>(),
+                                                            *second.GetComponent<BoxCollider>());
+    EXPECT_NEAR(apart, GetParam().gap, 0.01f);
+    EXPECT_EQ(Count("End First:First-Second"), GetParam().ends ? 1 : 0);
+    EXPECT_EQ(Count("End Second:Second-First"), GetParam().ends ? 1 : 0);
+    ctx.Step(30);
+    EXPECT_EQ(ctx.Scene().Physics().ContactPairCount(), GetParam().ends ? 0u : 1u)
+        << "and it stays as it is";
+}
+
+// 0.02 is the kind of gap the solver leaves under a resting piece; 0.4 is a real parting.
+INSTANTIATE_TEST_SUITE_P(Gaps, PartingTest,
+                         ::testing::Values(Parting{0.4f, true}, Parting{0.02f, false}));
+
 TEST_F(PhysicsTest, TwoCollidersOnABodyGiveTwoReportsAndReachTheBodyOwner) {
     Platform();
     SceneObject& body = Box("Body", {0, 0.6f, 0});

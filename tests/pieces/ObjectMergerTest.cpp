@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <map>
 #include <string>
@@ -508,6 +509,36 @@ TEST_P(MergerPhysicsTest, ThirdBoxDroppedOnATouchingPairMergesOnlyWhenOfTheirTyp
 
 INSTANTIATE_TEST_SUITE_P(Dropped, MergerPhysicsTest,
                          ::testing::Values(ObjectTypes::Sword, ObjectTypes::Pan));
+
+// Real bodies turned 45 degrees and floating, so their bounding boxes reach well past them: A
+// and B touch, B moves 0.4 away, then C comes to touch A from the other side. A counts only C.
+TEST_F(MergerTest, PieceThatMovedAwayIsNotCountedWhenAThirdArrives) {
+    const glm::quat turned = glm::angleAxis(0.7853982f, glm::vec3(0, 0, 1));
+    const glm::vec3 normal = turned * glm::vec3(1, 0, 0);
+    auto floating = [&](const std::string& name, glm::vec3 at) {
+        host::SceneObject& o = ctx.Create(name);
+        o.SetPose(at, turned);
+        auto& body = o.AddComponent<host::Rigidbody>();
+        body.useGravity = false;
+        body.freezePositionZ = body.freezeRotationX = body.freezeRotationY = true;
+        o.AddComponent<host::BoxCollider>();
+        return Finish(o, body, ObjectTypes::Sword, false);
+    };
+    Piece a = floating("Sword0", {0, 0, 0});
+    Piece b = floating("Sword1", normal * 0.999f);  // a hair into A
+    ctx.Step(5);
+    ASSERT_EQ(Recorded(a), Names{"Sword1"});
+
+    b.object->SetPosition(normal * 1.4f);
+    ctx.Step(1);
+    EXPECT_EQ(Recorded(a), Names{}) << "the contact ended as B left";
+
+    Piece c = floating("Sword2", -normal * 0.999f);
+    ctx.Step(5);
+    EXPECT_EQ(Recorded(a), Names{"Sword2"});
+    EXPECT_EQ(Received(), Counts{});
+    EXPECT_TRUE(a.Exists() && b.Exists() && c.Exists());
+}
 
 }  // namespace
 }  // namespace game

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
@@ -183,19 +184,36 @@ TEST_F(CameraShakeTest, NoTransformNoShake) {
     EXPECT_EQ(CameraShake::RunningShakes(), 0);
 }
 
-TEST(CameraShakeScene, ATornDownSceneLeavesNoShakeRunning) {
-    {
+// Each scene's shakes keep their own count and rest: a shake in one scene never takes another
+// scene's offset for its camera's rest, and tearing one scene down mid-shake leaves the other's
+// shake to end at its own rest.
+TEST(CameraShakeScene, ScenesShakeApart) {
+    struct Shaken {
         host::HeadlessContext ctx;
-        host::SceneObject& camera = ctx.Create("Camera");
-        auto& shake = ctx.Create("Shaker").AddComponent<CameraShake>();
-        shake._cameraTransform = &camera;
-        shake._shakeTime = 1.0f;
-        shake._magnitude = 0.1f;
-        shake.Shake();
-        ctx.Step(3);
-        EXPECT_EQ(CameraShake::RunningShakes(), 1);
+        host::SceneObject* camera = nullptr;
+        CameraShake* shake = nullptr;
+        explicit Shaken(glm::vec3 rest) {
+            camera = &ctx.Create("Camera");
+            camera->SetLocalPosition(rest);
+            shake = &ctx.Create("Shaker").AddComponent<CameraShake>();
+            shake->_cameraTransform = camera;
+            shake->_shakeTime = 0.5f;
+            shake->_magnitude = 0.1f;
+        }
+    };
+    auto first = std::make_unique<Shaken>(glm::vec3(0, 0, -10));
+    Shaken second(glm::vec3(0, 0, -20));
+    first->shake->Shake();
+    first->ctx.Step(3);
+    second.shake->Shake();  // the published one now
+    EXPECT_EQ(CameraShake::RunningShakes(), 1);
+    second.ctx.Step(3);
+    first.reset();  // torn down in the middle of its shake
+    for (int i = 0; i < 40; ++i) {
+        second.ctx.Step();
     }
     EXPECT_EQ(CameraShake::RunningShakes(), 0);
+    EXPECT_EQ(second.camera->LocalPosition(), glm::vec3(0, 0, -20));
 }
 
 }  // namespace

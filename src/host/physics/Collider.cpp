@@ -13,14 +13,11 @@
 
 namespace host {
 
-namespace {
-uint64_t g_nextSerial = 1;
-}
+Collider::Collider() = default;
 
-Collider::Collider() : _serial(g_nextSerial++) {}
-
+// A copy is a new collider: it gets its own serial when it first joins a world.
 Collider::Collider(const Collider& other)
-    : Component(other), isTrigger(other.isTrigger), center(other.center), _serial(g_nextSerial++) {}
+    : Component(other), isTrigger(other.isTrigger), center(other.center) {}
 
 void Collider::OnEnable() {
     Scene().Physics().AddCollider(*this);
@@ -53,7 +50,7 @@ void Collider::SetTrigger(bool trigger) {
 
 void Collider::ShapeChanged() {
     if (_body) {
-        _body->dirty = true;
+        _body->world.MarkDirty(*_body);
     }
 }
 

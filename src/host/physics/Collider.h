@@ -32,6 +32,8 @@ public:
     Rigidbody* AttachedRigidbody() const;
     // The object whose components hear this collider's reports.
     SceneObject& BodyOwner() const;
+    // Orders this collider's contact reports among the world's: colliders are numbered in
+    // the order they first join their scene's physics world (0 before that).
     uint64_t Serial() const { return _serial; }
 
     // Bullet shape of this collider, with the given world scale applied.
@@ -51,7 +53,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    uint64_t _serial;
+    uint64_t _serial = 0;
     PhysicsBody* _body = nullptr;  // set by the world while the collider is part of a body
 };
 

@@ -1,6 +1,12 @@
 #include "host/physics/PhysicsWorld.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
 #include <algorithm>
+#include <climits>
 #include <glm/gtc/quaternion.hpp>
 
 #include "host/Log.h"
@@ -14,9 +20,24 @@ namespace host {
 namespace {
 // A contact begins when a manifold point is closer than this, and lasts while one stays
 // closer than the keep distance: the solver's push-out would otherwise flicker a resting
-// contact on and off.
+// contact on and off. A pair whose manifold has no such point any more (Bullet drops a
+// compound's child manifold at the slightest gap) goes on while the shapes themselves are
+// within the keep distance.
 constexpr btScalar kContactEpsilon = btScalar(0.01);
 constexpr btScalar kContactKeep = btScalar(0.04);
+
+// The awake mark (a Bullet object's user index 2) of bodies that never rest: kinematic bodies
+// and trigger volumes move with their objects, so Bullet reads their manifolds every step.
+constexpr int kAlwaysAwake = INT_MAX;
+// Spare contact lists kept for new pairs; more are freed.
+constexpr size_t kMaxSpareLists = 4096;
+
+// Not awake after step - 1 nor after step: Bullet neither read nor solved its manifolds in
+// the step, so a pair of two such bodies is as it was.
+bool StillThrough(const btCollisionObject* o, uint32_t step) {
+    const int mark = o->getUserIndex2();
+    return mark != kAlwaysAwake && static_cast<int64_t>(mark) + 2 <= static_cast<int64_t>(step);
+}
 
 btTransform PoseOf(const SceneObject& o) {
     return btTransform(ToBt(o.Rotation()), ToBt(o.Position()));
@@ -110,7 +131,7 @@ void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
     set(a, b);
     set(b, a);
     for (PhysicsBody* body : _bodies) {
-        body->dirty = true;
+        MarkDirty(*body);
     }
 }
 
@@ -132,20 +153,28 @@ int PhysicsWorld::BodyMask(int group) const {
     return static_cast<int>(mask);
 }
 
+void PhysicsWorld::MarkDirty(PhysicsBody& body) {
+    if (!body.dirty) {
+        body.dirty = true;
+        _dirty.push_back(&body);
+    }
+}
+
 void PhysicsWorld::AddRigidbody(Rigidbody& rigidbody) {
     auto& slot = _dynamic[&rigidbody];
     if (slot) {
         return;
     }
-    slot = std::make_unique<PhysicsBody>(*this, rigidbody.Object(), &rigidbody);
+    slot = std::make_unique<PhysicsBody>(*this, rigidbody.Object(), &rigidbody, _bodyOrder++);
     rigidbody._body = slot.get();
     _bodies.push_back(slot.get());
+    MarkDirty(*slot);
     // Colliders below it that were static until now join this body.
     rigidbody.Object().Walk([&](SceneObject& o) {
         for (Collider* c : o.GetComponents<Collider>()) {
             if (c->_body && !c->_body->rigidbody) {
                 EndContactsOf(*c);
-                c->_body->dirty = true;
+                MarkDirty(*c->_body);
                 c->_body = nullptr;
             }
         }
@@ -167,7 +196,7 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody& rigidbody) {
         c->_body = nullptr;
     }
     ClearBullet(body);
-    std::erase(_bodies, &body);
+    Forget(body);
     rigidbody._body = nullptr;
     _dynamic.erase(it);
     // Colliders that stay enabled without their body become static.
@@ -186,15 +215,18 @@ PhysicsBody* PhysicsWorld::HomeOf(Collider& collider) {
     }
     auto& slot = _static[&collider.Object()];
     if (!slot) {
-        slot = std::make_unique<PhysicsBody>(*this, collider.Object(), nullptr);
+        slot = std::make_unique<PhysicsBody>(*this, collider.Object(), nullptr, _bodyOrder++);
         _bodies.push_back(slot.get());
     }
     return slot.get();
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
-    PhysicsBody* body = HomeOf(collider);
-    body->dirty = true;
+    // Serials count per world, in the order colliders first join it.
+    if (collider._serial == 0) {
+        collider._serial = ++_nextSerial;
+    }
+    MarkDirty(*HomeOf(collider));
 }
 
 void PhysicsWorld::RemoveCollider(Collider& collider) {
@@ -206,17 +238,26 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
     }
     // Gone from the body now, so a query before the next step does not find it.
     Rebuild(*body);
-    if (!body->rigidbody && !body->body && body->triggers.empty()) {
-        // A static body left with nothing goes at once: it is keyed by an object that may be
-        // on its way out.
-        std::erase(_bodies, body);
-        _static.erase(body->owner);
+    // A static body left with nothing goes at once: it is keyed by an object that may be on
+    // its way out.
+    ForgetStaticIfEmpty(*body);
+}
+
+void PhysicsWorld::Forget(PhysicsBody& body) {
+    std::erase(_bodies, &body);
+    std::erase(_dirty, &body);
+}
+
+void PhysicsWorld::ForgetStaticIfEmpty(PhysicsBody& body) {
+    if (!body.rigidbody && !body.body && body.triggers.empty()) {
+        Forget(body);
+        _static.erase(body.owner);
     }
 }
 
 void PhysicsWorld::PhysicsChanged(Rigidbody& rigidbody) {
     if (rigidbody._body) {
-        rigidbody._body->dirty = true;
+        MarkDirty(*rigidbody._body);
     }
 }
 
@@ -225,6 +266,8 @@ void PhysicsWorld::WakeBody(PhysicsBody& body) {
         _rest.Untrack(*body.body);
         _rest.Track(*body.body);
         body.body->activate(true);
+        // Awake for the next step: its pairs are read again.
+        body.body->setUserIndex2(static_cast<int>(_step + 1));
     }
 }
 
@@ -294,6 +337,13 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
     ClearBullet(body);
     std::vector<Collider*> colliders = GatherColliders(body);
     for (Collider* c : colliders) {
+        if (c->_serial == 0) {
+            c->_serial = ++_nextSerial;  // enabled, but its own enable call has not run yet
+        }
+        if (c->_body && c->_body != &body) {
+            c->_body = &body;
+            Rehome(*c);  // moved to another body (its object was reparented)
+        }
         c->_body = &body;
     }
 
@@ -302,6 +352,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
                                        ? body.rigidbody->CenterOfMass() * body.owner->LossyScale()
                                        : glm::vec3(0.0f);
     body.builtScale = body.owner->LossyScale();
+    body.centerOfMass = centerOfMass;
     std::vector<Collider*> solids;
     for (Collider* c : colliders) {
         if (!c->IsTrigger()) {
@@ -345,6 +396,9 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         body.body = std::make_unique<btRigidBody>(info);
         btRigidBody& bt = *body.body;
         bt.setUserPointer(&body.tag);
+        // A new body takes part in the next step; kinematic bodies move whenever their object
+        // does.
+        bt.setUserIndex2(rb && rb->isKinematic ? kAlwaysAwake : static_cast<int>(_step + 1));
         bt.setFriction(_tuning.friction);
         bt.setRollingFriction(_tuning.rollingFriction);
         bt.setRestitution(_tuning.restitution);
@@ -398,6 +452,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         t.body = std::make_unique<btRigidBody>(info);
         t.tag = std::make_unique<PhysicsBody::Tag>(PhysicsBody::Tag{&body, c});
         t.body->setUserPointer(t.tag.get());
+        t.body->setUserIndex2(kAlwaysAwake);
         t.body->setCollisionFlags(t.body->getCollisionFlags() |
                                   btCollisionObject::CF_KINEMATIC_OBJECT |
                                   btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -409,21 +464,27 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
 }
 
 void PhysicsWorld::RebuildDirty() {
-    for (size_t i = 0; i < _bodies.size(); ++i) {
-        if (_bodies[i]->dirty) {
-            Rebuild(*_bodies[i]);
+    if (_dirty.empty()) {
+        return;
+    }
+    // In creation order, which Bullet's own order of bodies (and so its solver) follows.
+    std::sort(_dirty.begin(), _dirty.end(),
+              [](const PhysicsBody* x, const PhysicsBody* y) { return x->order < y->order; });
+    for (size_t i = 0; i < _dirty.size();) {
+        PhysicsBody& body = *_dirty[i];
+        if (!body.dirty) {
+            ++i;
+            continue;
+        }
+        Rebuild(body);
+        // A static body left with nothing goes, and with it its entry here.
+        const size_t queued = _dirty.size();
+        ForgetStaticIfEmpty(body);
+        if (_dirty.size() == queued) {
+            ++i;
         }
     }
-    // Static bodies left with nothing go away.
-    for (auto it = _static.begin(); it != _static.end();) {
-        PhysicsBody& b = *it->second;
-        if (!b.body && b.triggers.empty()) {
-            std::erase(_bodies, &b);
-            it = _static.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    _dirty.clear();
 }
 
 void PhysicsWorld::OnTransformChanged(SceneObject& object) {
@@ -435,7 +496,7 @@ void PhysicsWorld::OnTransformChanged(SceneObject& object) {
         if (Rigidbody* rb = o.GetComponent<Rigidbody>(); rb && rb->_body) {
             PhysicsBody& body = *rb->_body;
             if (body.builtScale != o.LossyScale()) {
-                body.dirty = true;
+                MarkDirty(body);
             }
             if (body.body && body.IsDynamic()) {
                 const btTransform frame = body.Frame();
@@ -449,7 +510,7 @@ void PhysicsWorld::OnTransformChanged(SceneObject& object) {
         for (Collider* c : o.GetComponents<Collider>()) {
             if (c->_body) {
                 if (c->_body->owner != &o || !c->_body->rigidbody) {
-                    c->_body->dirty = true;
+                    MarkDirty(*c->_body);
                 }
             }
         }
@@ -459,16 +520,26 @@ void PhysicsWorld::OnTransformChanged(SceneObject& object) {
 void PhysicsWorld::SyncFromBullet() {
     _syncing = true;
     const uint64_t step = _scene.Time().physicsSteps;
-    for (PhysicsBody* b : _bodies) {
-        // Resting bodies are skipped before their components are looked at.
-        if (!b->body || !b->body->isActive() || !b->IsDynamic()) {
+    const int awake = static_cast<int>(_step);
+    // Only bodies Bullet moves can be awake; a resting one is passed over before anything else
+    // of it is read.
+    btAlignedObjectArray<btRigidBody*>& moving = _world->getNonStaticRigidBodies();
+    for (int i = 0; i < moving.size(); ++i) {
+        btRigidBody* bt = moving[i];
+        if (!bt->isActive()) {
             continue;
         }
-        const btTransform& t = b->body->getWorldTransform();
+        bt->setUserIndex2(awake);
+        const auto* tag = static_cast<const PhysicsBody::Tag*>(bt->getUserPointer());
+        if (!tag || tag->trigger || !tag->body->IsDynamic()) {
+            continue;
+        }
+        PhysicsBody& b = *tag->body;
+        const btTransform& t = bt->getWorldTransform();
         const glm::quat rotation = ToGlm(t.getRotation());
-        const glm::vec3 com = b->rigidbody->CenterOfMass() * b->owner->LossyScale();
-        const glm::vec3 position = ToGlm(t.getOrigin()) - rotation * com;
-        SceneObject& owner = *b->owner;
+        // Built at this scale and centre of mass: a change to either rebuilds the body first.
+        const glm::vec3 position = ToGlm(t.getOrigin()) - rotation * b.centerOfMass;
+        SceneObject& owner = *b.owner;
         const glm::vec3 fromPosition = owner.Position();
         const glm::quat fromRotation = owner.Rotation();
         owner.SetPose(position, rotation);
@@ -478,307 +549,614 @@ void PhysicsWorld::SyncFromBullet() {
 }
 
 void PhysicsWorld::Step(float dt) {
+    ++_step;
+    if (_deadPairs) {
+        CompactPairs();
+    }
     RebuildDirty();
     _world->stepSimulation(dt, 0, dt);
     _rest.Update(*_world, dt);
     SyncFromBullet();
 
-    std::swap(_pairs, _oldPairs);
-    std::swap(_points, _oldPoints);
-    _pairs.clear();
-    _points.Clear();
-    std::set<std::pair<uint64_t, uint64_t>> triggers;
-    std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>> triggerColliders;
-    CollectContacts(triggers, triggerColliders);
+    CollectContacts();
+    MatchRuns();
+    SettlePairs();
+    // Trigger pairs: this step's, and those new since the last.
+    std::sort(_triggers.begin(), _triggers.end());
+    _triggers.erase(std::unique(_triggers.begin(), _triggers.end()), _triggers.end());
+    _entered.clear();
+    for (const TriggerContact& t : _triggers) {
+        if (!std::binary_search(_triggerPairs.begin(), _triggerPairs.end(), t)) {
+            _entered.push_back(t);
+        }
+    }
+    std::swap(_triggers, _triggerPairs);
 
-    _reports.clear();
-    const size_t found = _pairs.size();
-    size_t now = 0;  // both lists are sorted: one walk finds the pairs that are gone
-    for (const Pair& pair : _oldPairs) {
-        while (now < found && _pairs[now].key < pair.key) {
-            ++now;
-        }
-        if (now < found && _pairs[now].key == pair.key) {
-            continue;
-        }
-        // Bullet drops a compound's child manifold at the slightest gap, as when the solver
-        // lifts a landing piece a hair; a pair still within the keep distance goes on.
-        if (StillClose(*pair.a, *pair.b)) {
-            _pairs.push_back(Pair{pair.key, pair.a, pair.b, glm::vec3(0.0f), 0, 0});
-        } else {
-            _reports.push_back({Report::End, pair, true});
-        }
-    }
-    if (_pairs.size() != found) {
-        std::inplace_merge(_pairs.begin(), _pairs.begin() + static_cast<std::ptrdiff_t>(found),
-                           _pairs.end(),
-                           [](const Pair& x, const Pair& y) { return x.key < y.key; });
-    }
-    // Both lists are sorted: one walk tells continuing pairs from new ones.
-    auto old = _oldPairs.begin();
-    for (const Pair& pair : _pairs) {
-        while (old != _oldPairs.end() && old->key < pair.key) {
-            ++old;
-        }
-        const bool stays = old != _oldPairs.end() && old->key == pair.key;
-        _reports.push_back({stays ? Report::Stay : Report::Begin, pair, false});
-    }
-    std::vector<std::pair<Collider*, Collider*>> entered;
-    for (const auto& key : triggers) {
-        if (!_triggerPairs.count(key)) {
-            entered.push_back(triggerColliders[key]);
-        }
-    }
-    _triggerPairs = std::move(triggers);
-
+    // The step's reports: the contacts that ended, then every touching pair in key order
+    // (begins and stays alike), each to the lower serial's side first; then trigger enters.
     // Handlers may disable colliders or destroy objects (colliders stay in memory until the
-    // frame ends); a pair ended meanwhile is skipped. Only after a handler has ended contacts
-    // can a pair be missing, so only then is each one looked up.
-    const uint64_t endedBefore = _contactsEnded;
-    for (size_t i = 0; i < _reports.size(); ++i) {
-        const PendingReport& r = _reports[i];
-        // The colliders a few reports ahead are scattered in memory: fetch them early.
-        if (i + 4 < _reports.size()) {
-            __builtin_prefetch(_reports[i + 4].pair.a);
-            __builtin_prefetch(_reports[i + 4].pair.b);
-        }
-        if (r.kind != Report::End && _contactsEnded != endedBefore &&
-            !FindPair(_pairs, r.pair.key)) {
-            continue;
-        }
-        Deliver(r.kind, r.pair, r.old ? _oldPoints : _points, true, true);
+    // frame ends): a pair ended meanwhile hears nothing more from this loop.
+    for (uint32_t place : _ended) {
+        DeliverPair(Report::End, _pool[place], true, true, false);
     }
-    for (auto& [trigger, other] : entered) {
-        if (!_triggerPairs.count({trigger->Serial(), other->Serial()})) {
-            continue;
-        }
-        SceneObject& owner = trigger->BodyOwner();
-        for (size_t i = 0; i < owner.Components().size(); ++i) {
-            Component* c = owner.Components()[i].get();
-            if (c->IsAlive() && owner.ActiveInHierarchy()) {
-                GuardedCall(c->Type().name, [c, o = other] { c->OnTriggerEnter(*o); });
+    for (size_t i = 0; i < _order.size(); ++i) {
+        // The pairs and handlers a few ahead are scattered in memory: fetch them early.
+        if (i + 8 < _order.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&_pool[_order[i + 8]]);
+            for (size_t line = 0; line < sizeof(Pair); line += 64) {
+                __builtin_prefetch(ahead + line);
             }
         }
+        if (i + 4 < _order.size()) {
+            const Pair& ahead = _pool[_order[i + 4]];
+            __builtin_prefetch(ahead.handlers[0][0]);
+            __builtin_prefetch(ahead.handlers[1][0]);
+        }
+        Pair& pair = _pool[_order[i]];
+        DeliverPair(pair.born == _step ? Report::Begin : Report::Stay, pair, true, true, true);
     }
+    for (uint32_t place : _ended) {
+        Free(place);
+    }
+    _ended.clear();
+    DeliverTriggers();
 }
 
-const PhysicsWorld::Pair* PhysicsWorld::FindPair(const std::vector<Pair>& pairs,
-                                                 const PairKey& key) {
-    auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
-                               [](const Pair& p, const PairKey& k) { return p.key < k; });
-    return it != pairs.end() && it->key == key ? &*it : nullptr;
+uint32_t PhysicsWorld::FindPair(const PairKey& key) const {
+    const auto it = std::lower_bound(_keys.begin(), _keys.end(), key);
+    if (it == _keys.end() || !(*it == key)) {
+        return kNoPair;
+    }
+    const uint32_t place = _order[static_cast<size_t>(it - _keys.begin())];
+    return _pool[place].dead ? kNoPair : place;
 }
 
-void PhysicsWorld::CollectContacts(
-    std::set<std::pair<uint64_t, uint64_t>>& triggers,
-    std::map<std::pair<uint64_t, uint64_t>, std::pair<Collider*, Collider*>>& triggerColliders) {
+bool PhysicsWorld::TriggerTouching(uint64_t trigger, uint64_t other) const {
+    const TriggerContact probe{trigger, other, nullptr, nullptr};
+    return std::binary_search(_triggerPairs.begin(), _triggerPairs.end(), probe);
+}
+
+void PhysicsWorld::CollectContacts() {
     _runs.clear();
+    _onA.clear();
+    _onB.clear();
     _impulses.clear();
+    _triggers.clear();
+    _pairsFound = 0;
     const int count = _dispatcher->getNumManifolds();
+    if (_slots.size() < static_cast<size_t>(count)) {
+        _slots.resize(static_cast<size_t>(count));
+    }
+    btPersistentManifold** manifolds = _dispatcher->getInternalManifoldPointer();
     for (int i = 0; i < count; ++i) {
-        btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
-        const int points = m->getNumContacts();
-        if (points == 0) {
+        btPersistentManifold* m = manifolds[i];
+        if (m->getNumContacts() == 0) {
             continue;
         }
-        auto* tagA = static_cast<const PhysicsBody::Tag*>(m->getBody0()->getUserPointer());
-        auto* tagB = static_cast<const PhysicsBody::Tag*>(m->getBody1()->getUserPointer());
-        if (!tagA || !tagB) {
+        // A pair of bodies that were still through the step is as the last step left it, once
+        // it is found in the slot it was read from: no point is read again.
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        // A slot leads only to a live pair last read from it.
+        const Slot& slot = _slots[static_cast<size_t>(i)];
+        if (slot.pair != kNoPair && slot.manifold == m && slot.objects[0] == o0 &&
+            slot.objects[1] == o1 && slot.ongoing && _seen[slot.pair] + 1 == _step &&
+            StillThrough(o0, _step) && StillThrough(o1, _step)) {
+            _seen[slot.pair] = _step;
+            ++_pairsFound;
             continue;
         }
-        // Pairs where neither side moves keep stale impulses from before they slept.
-        const bool resting = !m->getBody0()->isActive() && !m->getBody1()->isActive();
-        for (int j = 0; j < points; ++j) {
-            const btManifoldPoint& pt = m->getContactPoint(j);
-            if (pt.getDistance() > kContactKeep) {
+        GatherManifold(*m, i);
+    }
+}
+
+void PhysicsWorld::GatherManifold(btPersistentManifold& m, int32_t slot) {
+    auto* tagA = static_cast<const PhysicsBody::Tag*>(m.getBody0()->getUserPointer());
+    auto* tagB = static_cast<const PhysicsBody::Tag*>(m.getBody1()->getUserPointer());
+    if (!tagA || !tagB || tagA->body == tagB->body) {
+        return;
+    }
+    const bool triggers = tagA->trigger || tagB->trigger;
+    if (tagA->trigger && tagB->trigger) {
+        return;  // triggers sense solid colliders only
+    }
+    // Pairs where neither side moves keep stale impulses from before they slept.
+    const bool resting = !m.getBody0()->isActive() && !m.getBody1()->isActive();
+    const btTransform& pose0 = m.getBody0()->getWorldTransform();
+    const btTransform& pose1 = m.getBody1()->getWorldTransform();
+    const int points = m.getNumContacts();
+    int index0 = -1, index1 = -1;
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    uint64_t sa = 0, sb = 0;
+    int ongoing = -1;  // the pair touched after the last step: unknown, no, yes
+    for (int j = 0; j < points; ++j) {
+        const btManifoldPoint& pt = m.getContactPoint(j);
+        // Bullet found the point before the step moved the bodies, and a fast piece may have
+        // bounced off again since: a contact is judged where its two ends are now (as Bullet
+        // refreshes a manifold), a point that slid off sideways no longer counts. Triggers
+        // keep the step's own finding.
+        btVector3 onA = pt.getPositionWorldOnA(), onB = pt.getPositionWorldOnB();
+        btScalar distance = pt.getDistance();
+        if (!triggers) {
+            onA = pose0(pt.m_localPointA);
+            onB = pose1(pt.m_localPointB);
+            distance = (onA - onB).dot(pt.m_normalWorldOnB);
+            const btVector3 sideways = onA - pt.m_normalWorldOnB * distance - onB;
+            if (sideways.length2() > kContactKeep * kContactKeep) {
                 continue;
             }
-            Collider* a = tagA->trigger ? tagA->trigger : tagA->body->ChildCollider(pt.m_index0);
-            Collider* b = tagB->trigger ? tagB->trigger : tagB->body->ChildCollider(pt.m_index1);
-            if (!a || !b || tagA->body == tagB->body) {
+        }
+        if (distance > kContactKeep) {
+            continue;
+        }
+        // A compound's child manifold holds the points of one collider pair: its colliders,
+        // serials and whether it touched last step are looked up once.
+        if (pt.m_index0 != index0 || pt.m_index1 != index1) {
+            index0 = pt.m_index0;
+            index1 = pt.m_index1;
+            a = tagA->trigger ? tagA->trigger : tagA->body->ChildCollider(index0);
+            b = tagB->trigger ? tagB->trigger : tagB->body->ChildCollider(index1);
+            if (!a || !b) {
+                index0 = index1 = -1;
                 continue;
             }
-            // Serials from the bodies' own arrays: the colliders themselves stay out of the cache.
-            const uint64_t sa = tagA->trigger ? a->Serial() : tagA->body->serials[pt.m_index0];
-            const uint64_t sb = tagB->trigger ? b->Serial() : tagB->body->serials[pt.m_index1];
-            if (pt.getDistance() > kContactEpsilon) {
-                const bool ongoing =
-                    tagA->trigger || tagB->trigger
-                        ? _triggerPairs.count({sa, sb}) || _triggerPairs.count({sb, sa})
-                        : FindPair(_oldPairs, PairKey{std::min(sa, sb), std::max(sa, sb)}) !=
-                              nullptr;
-                if (!ongoing) {
-                    continue;
-                }
-            }
-            if (tagA->trigger || tagB->trigger) {
-                if (tagA->trigger && tagB->trigger) {
-                    continue;  // triggers sense solid colliders only
-                }
-                if (tagA->trigger) {
-                    triggers.insert({sa, sb});
-                    triggerColliders[{sa, sb}] = {a, b};
-                }
-                if (tagB->trigger) {
-                    triggers.insert({sb, sa});
-                    triggerColliders[{sb, sa}] = {b, a};
-                }
+            // Serials from the bodies' own arrays: the colliders stay out of the cache.
+            sa = tagA->trigger ? a->Serial() : tagA->body->serials[static_cast<size_t>(index0)];
+            sb = tagB->trigger ? b->Serial() : tagB->body->serials[static_cast<size_t>(index1)];
+            ongoing = -1;
+        }
+        const bool beyondBegin = distance > kContactEpsilon;
+        if (triggers) {
+            if (beyondBegin && !TriggerTouching(sa, sb) && !TriggerTouching(sb, sa)) {
                 continue;
             }
-            const bool swap = sa > sb;
-            const PairKey key{swap ? sb : sa, swap ? sa : sb};
-            const auto at = static_cast<uint32_t>(_points.onA.size());
-            if (_runs.empty() || !(_runs.back().key == key) || _runs.back().end != at) {
-                _runs.push_back(Run{key, swap ? b : a, swap ? a : b,
-                                    static_cast<uint32_t>(_runs.size()), at, at});
+            if (tagA->trigger) {
+                _triggers.push_back({sa, sb, a, b});
+            } else {
+                _triggers.push_back({sb, sa, b, a});
             }
-            ++_runs.back().end;
-            // Bullet's normal points from B to A; the impulse pushes A along it.
-            const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
-            const float distance = static_cast<float>(pt.getDistance());
-            const ContactPoint seenByA{ToGlm(pt.getPositionWorldOnB()), normalOnA, distance};
-            const ContactPoint seenByB{ToGlm(pt.getPositionWorldOnA()), -normalOnA, distance};
-            const glm::vec3 impulse =
-                resting ? glm::vec3(0.0f) : normalOnA * static_cast<float>(pt.getAppliedImpulse());
-            _points.onA.push_back(swap ? seenByB : seenByA);
-            _points.onB.push_back(swap ? seenByA : seenByB);
-            _impulses.push_back(swap ? -impulse : impulse);
+            continue;
+        }
+        const bool swap = sa > sb;
+        const PairKey key{swap ? sb : sa, swap ? sa : sb};
+        if (beyondBegin && ongoing < 0) {
+            ongoing = PairAtSlot(slot, key) != kNoPair ? 1 : 0;
+        }
+        if (beyondBegin && ongoing == 0) {
+            continue;
+        }
+        const auto at = static_cast<uint32_t>(_onA.size());
+        if (_runs.empty() || !(_runs.back().key == key) || _runs.back().end != at ||
+            _runs.back().manifold != &m) {
+            _runs.push_back(Run{key, swap ? b : a, swap ? a : b, &m, slot,
+                                static_cast<uint32_t>(_runs.size()), at, at});
+        }
+        ++_runs.back().end;
+        // Bullet's normal points from B to A; the impulse pushes A along it.
+        const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
+        const auto separation = static_cast<float>(distance);
+        const ContactPoint seenByA{ToGlm(onB), normalOnA, separation};
+        const ContactPoint seenByB{ToGlm(onA), -normalOnA, separation};
+        const glm::vec3 impulse =
+            resting ? glm::vec3(0.0f) : normalOnA * static_cast<float>(pt.getAppliedImpulse());
+        _onA.push_back(swap ? seenByB : seenByA);
+        _onB.push_back(swap ? seenByA : seenByB);
+        _impulses.push_back(swap ? -impulse : impulse);
+    }
+}
+
+uint32_t PhysicsWorld::PairAtSlot(int32_t slot, const PairKey& key) const {
+    // The manifold in a slot mostly gives the pair it gave last step.
+    const uint32_t place = _slots[static_cast<size_t>(slot)].pair;
+    if (place != kNoPair && _pool[place].key == key) {
+        return place;
+    }
+    return FindPair(key);
+}
+
+uint32_t PhysicsWorld::NewPlace() {
+    if (!_freePlaces.empty()) {
+        const uint32_t place = _freePlaces.back();
+        _freePlaces.pop_back();
+        return place;
+    }
+    _pool.emplace_back();
+    _seen.push_back(0);
+    return static_cast<uint32_t>(_pool.size() - 1);
+}
+
+void PhysicsWorld::MatchRuns() {
+    _born.clear();
+    _bornRuns.clear();
+    // Runs of pairs already in the table update them in gathering order, so a pair read from
+    // two manifolds keeps its points in manifold order.
+    for (const Run& run : _runs) {
+        const uint32_t place = PairAtSlot(run.slot, run.key);
+        if (place == kNoPair) {
+            _bornRuns.push_back(run);
+        } else if (_seen[place] == _step) {
+            Add(place, run);
+        } else {
+            ++_pairsFound;
+            _seen[place] = _step;
+            Fill(place, run);
         }
     }
-    // One pair per key in key order, its points in manifold order. A pair found in one run
-    // (nearly all) uses the run's points where they are; one found in several gets copies of
-    // them, one after another, at the end of the point arrays.
-    std::sort(_runs.begin(), _runs.end(), [](const Run& x, const Run& y) {
+    if (_bornRuns.empty()) {
+        return;
+    }
+    // New pairs in key order, their points in manifold order.
+    std::sort(_bornRuns.begin(), _bornRuns.end(), [](const Run& x, const Run& y) {
         return x.key == y.key ? x.order < y.order : x.key < y.key;
     });
-    for (size_t i = 0; i < _runs.size();) {
-        size_t next = i + 1;
-        while (next < _runs.size() && _runs[next].key == _runs[i].key) {
-            ++next;
+    for (size_t i = 0; i < _bornRuns.size(); ++i) {
+        const Run& run = _bornRuns[i];
+        if (i > 0 && _bornRuns[i - 1].key == run.key) {
+            Add(_born.back(), run);
+            continue;
         }
-        const Run& run = _runs[i];
-        Pair pair{run.key, run.first, run.second, glm::vec3(0.0f), run.begin, run.end};
-        if (next - i > 1) {
-            pair.begin = pair.end = static_cast<uint32_t>(_points.onA.size());
-        }
-        for (size_t r = i; r < next; ++r) {
-            for (uint32_t p = _runs[r].begin; p < _runs[r].end; ++p) {
-                pair.impulseOnA += _impulses[p];
-                if (next - i > 1) {
-                    const ContactPoint onA = _points.onA[p], onB = _points.onB[p];
-                    _points.onA.push_back(onA);
-                    _points.onB.push_back(onB);
-                    ++pair.end;
-                }
+        const uint32_t place = NewPlace();
+        _born.push_back(place);
+        Pair& born = _pool[place];
+        born.key = run.key;
+        born.onA.collider = born.onB.other = run.first;
+        born.onB.collider = born.onA.other = run.second;
+        born.onA.otherBody = run.second->AttachedRigidbody();
+        born.onB.otherBody = run.first->AttachedRigidbody();
+        born.owners[0] = &run.first->BodyOwner();
+        born.owners[1] = &run.second->BodyOwner();
+        for (std::vector<ContactPoint>* list : {&born.onA.contacts, &born.onB.contacts}) {
+            if (!_spareLists.empty()) {
+                *list = std::move(_spareLists.back());
+                _spareLists.pop_back();
             }
         }
-        _pairs.push_back(pair);
-        i = next;
+        born.born = _step;
+        _seen[place] = _step;
+        Fill(place, run);
     }
 }
 
-bool PhysicsWorld::StillClose(const Collider& a, const Collider& b) const {
-    auto aabb = [](const Collider& c, btVector3& lo, btVector3& hi) {
+void PhysicsWorld::Fill(uint32_t place, const Run& run) {
+    Pair& pair = _pool[place];
+    pair.onA.contacts.clear();
+    pair.onB.contacts.clear();
+    pair.onA.impulse = glm::vec3(0.0f);
+    pair.kept = false;
+    Unslot(pair, place);
+    // The slot leads to it from now on; a pair last read from the slot before loses it.
+    const btPersistentManifold* m = run.manifold;
+    pair.slot = run.slot;
+    Slot& slot = _slots[static_cast<size_t>(run.slot)];
+    slot.manifold = m;
+    slot.objects[0] = m->getBody0();
+    slot.objects[1] = m->getBody1();
+    slot.pair = place;
+    slot.ongoing = pair.born != _step;
+    Append(pair, run);
+}
+
+void PhysicsWorld::Add(uint32_t place, const Run& run) {
+    // Read from more than one manifold: no slot finds it whole.
+    Pair& pair = _pool[place];
+    Unslot(pair, place);
+    pair.slot = -1;
+    Append(pair, run);
+}
+
+void PhysicsWorld::Append(Pair& pair, const Run& run) {
+    glm::vec3 impulse = pair.onA.impulse;
+    for (uint32_t p = run.begin; p < run.end; ++p) {
+        impulse += _impulses[p];
+        pair.onA.contacts.push_back(_onA[p]);
+        pair.onB.contacts.push_back(_onB[p]);
+    }
+    pair.onA.impulse = impulse;
+    pair.onB.impulse = -impulse;
+}
+
+void PhysicsWorld::Unslot(const Pair& pair, uint32_t place) {
+    if (pair.slot >= 0) {
+        Slot& slot = _slots[static_cast<size_t>(pair.slot)];
+        if (slot.pair == place) {
+            slot.pair = kNoPair;
+        }
+    }
+}
+
+void PhysicsWorld::Free(uint32_t place) {
+    Pair& pair = _pool[place];
+    Unslot(pair, place);
+    for (std::vector<ContactPoint>* list : {&pair.onA.contacts, &pair.onB.contacts}) {
+        if (_spareLists.size() < kMaxSpareLists && list->capacity() > 0) {
+            list->clear();
+            _spareLists.push_back(std::move(*list));
+        }
+    }
+    pair = Pair{};
+    _freePlaces.push_back(place);
+}
+
+void PhysicsWorld::SettlePairs() {
+    bool reshaped = !_born.empty();
+    if (_pairsFound < _order.size()) {
+        for (const uint32_t place : _order) {
+            if (_seen[place] == _step) {
+                continue;
+            }
+            Pair& pair = _pool[place];
+            // Bullet drops a compound's child manifold at the slightest gap, as when the solver
+            // lifts a landing piece a hair; a pair whose shapes are still within the keep
+            // distance goes on, without points. One kept so last step whose bodies have not
+            // moved since is as close as it was.
+            if ((pair.kept && _seen[place] + 1 == _step && Still(*pair.A()) && Still(*pair.B())) ||
+                StillClose(*pair.A(), *pair.B())) {
+                pair.onA.contacts.clear();
+                pair.onB.contacts.clear();
+                pair.onA.impulse = glm::vec3(0.0f);
+                pair.onB.impulse = -pair.onA.impulse;
+                Unslot(pair, place);
+                pair.slot = -1;
+                pair.kept = true;
+                _seen[place] = _step;
+                continue;
+            }
+            // Ended: it reports once more, from its place, and leaves the order now.
+            Unslot(pair, place);
+            pair.slot = -1;
+            _ended.push_back(place);
+            reshaped = true;
+        }
+    }
+    if (!reshaped) {
+        return;
+    }
+    // The pairs that go on (all found this step) and the new ones, merged in key order.
+    _nextOrder.clear();
+    _nextKeys.clear();
+    auto born = _born.begin();
+    auto take = [&](uint32_t place, const PairKey& key) {
+        _nextOrder.push_back(place);
+        _nextKeys.push_back(key);
+    };
+    for (size_t i = 0; i < _order.size(); ++i) {
+        if (_seen[_order[i]] != _step) {
+            continue;
+        }
+        while (born != _born.end() && _pool[*born].key < _keys[i]) {
+            take(*born, _pool[*born].key);
+            ++born;
+        }
+        take(_order[i], _keys[i]);
+    }
+    for (; born != _born.end(); ++born) {
+        take(*born, _pool[*born].key);
+    }
+    std::swap(_order, _nextOrder);
+    std::swap(_keys, _nextKeys);
+}
+
+void PhysicsWorld::CompactPairs() {
+    size_t kept = 0;
+    for (size_t i = 0; i < _order.size(); ++i) {
+        const uint32_t place = _order[i];
+        if (_pool[place].dead) {
+            Free(place);
+            continue;
+        }
+        _order[kept] = place;
+        _keys[kept] = _keys[i];
+        ++kept;
+    }
+    _order.resize(kept);
+    _keys.resize(kept);
+    _deadPairs = 0;
+}
+
+float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
+    struct Placed {
+        const btConvexShape* shape = nullptr;
+        btTransform pose;
+    };
+    auto place = [](const Collider& c, Placed& out) {
         const PhysicsBody* body = c._body;
         if (!body || !body->body || !body->compound) {
             return false;
         }
         for (size_t i = 0; i < body->solids.size(); ++i) {
-            if (body->solids[i] == &c) {
-                const btTransform t = body->body->getWorldTransform() *
-                                      body->compound->getChildTransform(static_cast<int>(i));
-                body->compound->getChildShape(static_cast<int>(i))->getAabb(t, lo, hi);
-                return true;
+            if (body->solids[i] != &c) {
+                continue;
             }
-        }
-        return false;
-    };
-    btVector3 loA, hiA, loB, hiB;
-    if (!aabb(a, loA, hiA) || !aabb(b, loB, hiB)) {
-        return false;
-    }
-    // The shapes' boxes are padded (kShapeAabbPad); the keep distance is from the real shapes.
-    const btVector3 keep(kContactKeep - 2 * kShapeAabbPad, kContactKeep - 2 * kShapeAabbPad,
-                         kContactKeep - 2 * kShapeAabbPad);
-    return TestAabbAgainstAabb2(loA - keep, hiA + keep, loB, hiB);
-}
-
-void PhysicsWorld::Deliver(Report kind, const Pair& pair, const Points& points, bool toA,
-                           bool toB) {
-    auto side = [&](Collider* self, Collider* other, glm::vec3 impulse,
-                    const std::vector<ContactPoint>& seen) {
-        if (!self->IsAlive() || !other->IsAlive()) {
-            return;
-        }
-        if (_reportDepth == _collisions.size()) {
-            _collisions.push_back(std::make_unique<Collision>());
-        }
-        Collision& c = *_collisions[_reportDepth];
-        c.collider = self;
-        c.other = other;
-        c.otherBody = other->AttachedRigidbody();
-        c.impulse = impulse;
-        c.contacts.assign(seen.begin() + pair.begin, seen.begin() + pair.end);
-        ++_reportDepth;
-        Dispatch(self->BodyOwner(), kind, c);
-        --_reportDepth;
-    };
-    if (toA) {
-        side(pair.a, pair.b, pair.impulseOnA, points.onA);
-    }
-    if (toB) {
-        side(pair.b, pair.a, -pair.impulseOnA, points.onB);
-    }
-}
-
-void PhysicsWorld::Dispatch(SceneObject& owner, Report kind, const Collision& collision) {
-    if (!owner.IsAlive() || !owner.ActiveInHierarchy()) {
-        return;
-    }
-    for (size_t i = 0; i < owner.Components().size(); ++i) {
-        Component* c = owner.Components()[i].get();
-        if (!c->Type().contacts || !c->IsAlive()) {
-            continue;
-        }
-        GuardedCall(c->Type().name, [&] {
-            switch (kind) {
-                case Report::Begin:
-                    c->OnContactBegin(collision);
-                    break;
-                case Report::Stay:
-                    c->OnContactStay(collision);
-                    break;
-                case Report::End:
-                    c->OnContactEnd(collision);
-                    break;
+            const btCollisionShape* shape = body->compound->getChildShape(static_cast<int>(i));
+            if (!shape->isConvex()) {
+                return false;
             }
-        });
-    }
-}
-
-void PhysicsWorld::EndContactsOf(Collider& collider) {
-    ++_contactsEnded;
-    const uint64_t serial = collider.Serial();
-    std::vector<Pair> ended;
-    std::erase_if(_pairs, [&](const Pair& p) {
-        if (p.key.a == serial || p.key.b == serial) {
-            ended.push_back(p);
+            out.shape = static_cast<const btConvexShape*>(shape);
+            out.pose = body->body->getWorldTransform() *
+                       body->compound->getChildTransform(static_cast<int>(i));
             return true;
         }
         return false;
+    };
+    Placed pa, pb;
+    if (!place(a, pa) || !place(b, pb)) {
+        return kNoDistance;
+    }
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector gjk(pa.shape, pb.shape, &simplex, &penetration);
+    btGjkPairDetector::ClosestPointInput input;
+    input.m_transformA = pa.pose;
+    input.m_transformB = pb.pose;
+    btPointCollector closest;
+    gjk.getClosestPoints(input, closest, nullptr);
+    if (closest.m_hasResult) {
+        return static_cast<float>(closest.m_distance);
+    }
+    // No answer (a degenerate overlap): their boxes, without the pad, tell whether they meet.
+    btVector3 loA, hiA, loB, hiB;
+    pa.shape->getAabb(pa.pose, loA, hiA);
+    pb.shape->getAabb(pb.pose, loB, hiB);
+    const btVector3 pad(kShapeAabbPad, kShapeAabbPad, kShapeAabbPad);
+    return TestAabbAgainstAabb2(loA + pad, hiA - pad, loB + pad, hiB - pad) ? 0.0f : kNoDistance;
+}
+
+bool PhysicsWorld::Still(const Collider& c) const {
+    return c._body && c._body->body && StillThrough(c._body->body.get(), _step);
+}
+
+bool PhysicsWorld::StillClose(const Collider& a, const Collider& b) const {
+    return ShapeDistance(a, b) <= kContactKeep;
+}
+
+void PhysicsWorld::DeliverPair(Report kind, Pair& pair, bool toA, bool toB, bool live) {
+    if (!live) {
+        if (toA) {
+            Dispatch(*pair.owners[0], kind, pair.onA);
+        }
+        if (toB) {
+            Dispatch(*pair.owners[1], kind, pair.onB);
+        }
+        return;
+    }
+    // A live pair of the table holds only colliders in the world, so its owners are alive and
+    // active (one switched off ends its pairs at once) and its handlers can be cached. A pair
+    // ended by a handler on its first side is not continued to the second.
+    for (int side = 0; side < 2; ++side) {
+        if ((side == 0 ? !toA : !toB) || (kind != Report::End && pair.dead)) {
+            continue;
+        }
+        if (pair.handlersVersion != _scene.ContactHandlersVersion()) {
+            CacheHandlers(pair);
+        }
+        const Collision& collision = side == 0 ? pair.onA : pair.onB;
+        if (pair.handlerCount[side] == kManyHandlers) {
+            Dispatch(*pair.owners[side], kind, collision);
+            continue;
+        }
+        for (int k = 0; k < pair.handlerCount[side]; ++k) {
+            Call(*pair.handlers[side][k], kind, collision);
+            if (pair.handlersVersion != _scene.ContactHandlersVersion()) {
+                // A handler added or removed one: the rest come from the owner's list.
+                const auto& rest = pair.owners[side]->ContactHandlers();
+                for (size_t r = static_cast<size_t>(k) + 1; r < rest.size(); ++r) {
+                    Call(*rest[r], kind, collision);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void PhysicsWorld::CacheHandlers(Pair& pair) {
+    pair.handlersVersion = _scene.ContactHandlersVersion();
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<Component*>& all = pair.owners[side]->ContactHandlers();
+        if (all.size() > 2) {
+            pair.handlerCount[side] = kManyHandlers;
+            continue;
+        }
+        pair.handlerCount[side] = static_cast<uint8_t>(all.size());
+        for (size_t k = 0; k < all.size(); ++k) {
+            pair.handlers[side][k] = all[k];
+        }
+    }
+}
+
+void PhysicsWorld::Call(Component& c, Report kind, const Collision& collision) {
+    GuardedCall(c.Type().name, [&] {
+        switch (kind) {
+            case Report::Begin:
+                c.OnContactBegin(collision);
+                break;
+            case Report::Stay:
+                c.OnContactStay(collision);
+                break;
+            case Report::End:
+                c.OnContactEnd(collision);
+                break;
+        }
     });
-    std::erase_if(_triggerPairs,
-                  [&](const auto& p) { return p.first == serial || p.second == serial; });
-    for (const Pair& pair : ended) {
+}
+
+void PhysicsWorld::Dispatch(SceneObject& owner, Report kind, const Collision& collision) {
+    // One being switched off right now (its pairs are ending) hears nothing more.
+    if (!owner.ActiveInHierarchy()) {
+        return;
+    }
+    const std::vector<Component*>& handlers = owner.ContactHandlers();
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        Call(*handlers[i], kind, collision);
+    }
+}
+
+void PhysicsWorld::DeliverTriggers() {
+    for (const TriggerContact& t : _entered) {
+        // A handler may have ended it since.
+        if (!std::binary_search(_triggerPairs.begin(), _triggerPairs.end(), t)) {
+            continue;
+        }
+        SceneObject& owner = t.triggerCollider->BodyOwner();
+        Collider& other = *t.otherCollider;
+        for (size_t i = 0; i < owner.Components().size(); ++i) {
+            Component* c = owner.Components()[i].get();
+            if (c->IsAlive() && owner.ActiveInHierarchy()) {
+                GuardedCall(c->Type().name, [&] { c->OnTriggerEnter(other); });
+            }
+        }
+    }
+    _entered.clear();
+}
+
+void PhysicsWorld::EndContactsOf(Collider& collider) {
+    const uint64_t serial = collider.Serial();
+    if (serial == 0) {
+        return;  // never in this world
+    }
+    std::erase_if(_triggerPairs, [&](const TriggerContact& t) {
+        return t.trigger == serial || t.other == serial;
+    });
+    // Ended pairs stay in the table, marked, until the next step: a handler below may end
+    // more, and a body torn down with many colliders does not compact the table for each.
+    for (size_t i = 0; i < _order.size(); ++i) {
+        if (_keys[i].a != serial && _keys[i].b != serial) {
+            continue;
+        }
+        const uint32_t place = _order[i];
+        if (_pool[place].dead) {
+            continue;
+        }
+        Pair& pair = _pool[place];
+        pair.dead = true;
+        ++_deadPairs;
+        Unslot(pair, place);
+        pair.slot = -1;
         // What rested on it must notice that it is gone.
-        for (Collider* c : {pair.a, pair.b}) {
+        for (Collider* c : {pair.A(), pair.B()}) {
             if (c != &collider && c->_body) {
                 WakeBody(*c->_body);
             }
         }
         // A side that is being destroyed hears nothing more.
-        Deliver(Report::End, pair, _points, !DestroyRequested(pair.a->Object()),
-                !DestroyRequested(pair.b->Object()));
+        DeliverPair(Report::End, pair, !DestroyRequested(pair.A()->Object()),
+                    !DestroyRequested(pair.B()->Object()), false);
+    }
+}
+
+void PhysicsWorld::Rehome(const Collider& collider) {
+    for (const uint32_t place : _order) {
+        Pair& pair = _pool[place];
+        if (pair.dead) {
+            continue;
+        }
+        const int side = pair.A() == &collider ? 0 : pair.B() == &collider ? 1 : -1;
+        if (side < 0) {
+            continue;
+        }
+        pair.owners[side] = &collider.BodyOwner();
+        (side == 0 ? pair.onB : pair.onA).otherBody = collider.AttachedRigidbody();
+        pair.handlersVersion = 0;
     }
 }
 
@@ -791,9 +1169,18 @@ PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {
             refs.colliders.push_back(t.collider);
         }
     }
-    for (const Pair& p : _pairs) {
-        refs.colliders.push_back(p.a);
-        refs.colliders.push_back(p.b);
+    for (const uint32_t place : _order) {
+        const Pair& p = _pool[place];
+        if (!p.dead) {
+            refs.colliders.push_back(p.A());
+            refs.colliders.push_back(p.B());
+            refs.owners.push_back(p.owners[0]);
+            refs.owners.push_back(p.owners[1]);
+        }
+    }
+    for (const TriggerContact& t : _triggerPairs) {
+        refs.colliders.push_back(t.triggerCollider);
+        refs.colliders.push_back(t.otherCollider);
     }
     return refs;
 }

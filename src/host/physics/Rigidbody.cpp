@@ -32,7 +32,7 @@ void Rigidbody::OnDisable() {
 
 void Rigidbody::Changed() {
     if (_body) {
-        _body->dirty = true;
+        _body->world.MarkDirty(*_body);
     }
 }
 

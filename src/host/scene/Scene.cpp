@@ -48,6 +48,12 @@ void Scene::Attach(SceneObject& root) {
 
 void Scene::RegisterComponent(Component& component) {
     _live.push_back(&component);
+    if (component._type->updates) {
+        _updaters.push_back(&component);
+    }
+    if (component._type->lateUpdates) {
+        _lateUpdaters.push_back(&component);
+    }
 }
 
 SceneObject& Scene::Adopt(std::unique_ptr<SceneObject> root, SceneObject* parent) {
@@ -171,11 +177,11 @@ void Scene::RunPendingStarts() {
 }
 
 void Scene::RunUpdates(bool late) {
-    const size_t count = _live.size();  // components added meanwhile have not started
+    const std::vector<Component*>& list = late ? _lateUpdaters : _updaters;
+    const size_t count = list.size();  // components added meanwhile have not started
     for (size_t i = 0; i < count; ++i) {
-        Component* c = _live[i];
-        if (!c || !(late ? c->_type->lateUpdates : c->_type->updates) || !c->_started ||
-            !c->_enabled || !c->_object->ActiveInHierarchy()) {
+        Component* c = list[i];
+        if (!c->_started || !c->_enabled || !c->_object->ActiveInHierarchy()) {
             continue;
         }
         if (late) {
@@ -362,7 +368,10 @@ void Scene::DestroyPending() {
         for (Component* c : lone) {
             c->_life->alive = false;
         }
-        std::erase_if(_live, [](Component* c) { return !c->_life->alive; });
+        const auto gone = [](Component* c) { return !c->_life->alive; };
+        std::erase_if(_live, gone);
+        std::erase_if(_updaters, gone);
+        std::erase_if(_lateUpdaters, gone);
         for (Component*& c : _pendingStarts) {
             if (c && !c->_life->alive) {
                 c = nullptr;
@@ -371,8 +380,7 @@ void Scene::DestroyPending() {
         std::erase(_pendingStarts, nullptr);
 
         for (Component* c : lone) {
-            auto& list = c->_object->_components;
-            std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            c->_object->EraseComponent(*c);
         }
         for (SceneObject* o : tops) {
             auto& owner = o->_parent ? o->_parent->_children : _roots;
@@ -435,7 +443,7 @@ std::unique_ptr<SceneObject> Scene::Clone(const SceneObject& original, CloneMap&
         cc->_type = c->_type;
         cc->_object = copy.get();
         map.components[c.get()] = cc.get();
-        copy->_components.push_back(std::move(cc));
+        copy->PushComponent(std::move(cc));
     }
     for (const auto& child : original._children) {
         auto childCopy = Clone(*child, map);

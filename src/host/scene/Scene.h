@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
@@ -122,6 +123,9 @@ public:
 
     // Components currently in the scene, in creation order (null where one has gone).
     const std::vector<Component*>& LiveComponents() const { return _live; }
+    // Changes whenever a component with contact hooks joins or leaves an object of the scene,
+    // so a copy of an object's contact handlers knows when it is out of date.
+    uint32_t ContactHandlersVersion() const { return _contactHandlersVersion; }
 
 private:
     friend class SceneObject;
@@ -155,12 +159,16 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> _roots;
     std::vector<Component*> _live;
+    // The live components whose type has a per-frame / after-frame hook, in creation order:
+    // the frame calls these without walking the others.
+    std::vector<Component*> _updaters, _lateUpdaters;
     std::vector<Component*> _pendingStarts;
     std::vector<Ref<SceneObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;
     std::vector<std::pair<double, Ref<SceneObject>>> _delayedDestroys;
     std::vector<Camera*> _cameras;  // kept by Camera itself while enabled
     bool _compactLive = false;
+    uint32_t _contactHandlersVersion = 1;
 
     FixedStepper* _stepper = nullptr;
     std::vector<TransformObserver*> _transformObservers;

@@ -11,6 +11,7 @@ namespace host {
 
 SceneObject::~SceneObject() {
     _life->alive = false;
+    _contactHandlers.clear();
     _components.clear();
     _children.clear();
 }
@@ -221,9 +222,27 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     }
     Component& ref = *component;
     ref._object = this;
-    _components.push_back(std::move(component));
+    PushComponent(std::move(component));
     AttachComponent(ref);
     return ref;
+}
+
+void SceneObject::PushComponent(std::unique_ptr<Component> component) {
+    if (component->_type->contacts) {
+        _contactHandlers.push_back(component.get());
+        if (_scene) {
+            ++_scene->_contactHandlersVersion;
+        }
+    }
+    _components.push_back(std::move(component));
+}
+
+void SceneObject::EraseComponent(const Component& component) {
+    if (std::erase(_contactHandlers, &component) && _scene) {
+        ++_scene->_contactHandlersVersion;
+    }
+    std::erase_if(_components,
+                  [&](const std::unique_ptr<Component>& p) { return p.get() == &component; });
 }
 
 void SceneObject::AttachComponent(Component& component) {

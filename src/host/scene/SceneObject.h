@@ -92,6 +92,9 @@ public:
     T& AddComponent(Args&&... args);
     Component& AddComponent(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    // The components whose type has contact hooks, in component order: physics reports go
+    // to these without walking the others.
+    const std::vector<Component*>& ContactHandlers() const { return _contactHandlers; }
 
     template <class T>
     T* GetComponent() const;
@@ -115,6 +118,9 @@ private:
 
     void NotifyTransformChanged();
     void AttachComponent(Component& component);
+    // Every change to _components goes through these, so the handler list follows it.
+    void PushComponent(std::unique_ptr<Component> component);
+    void EraseComponent(const Component& component);
 
     std::string _name;
     std::string _tag = "Untagged";
@@ -125,6 +131,7 @@ private:
     SceneObject* _parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> _children;
     std::vector<std::unique_ptr<Component>> _components;
+    std::vector<Component*> _contactHandlers;
     glm::vec3 _localPosition{0.0f};
     glm::quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 _localScale{1.0f};

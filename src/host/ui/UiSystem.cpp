@@ -92,8 +92,8 @@ void UiSystem::RemovePressObserver(ObserverId id) {
 void UiSystem::Report(const Button& button, ButtonPress press) {
     // A snapshot, as for a button's listeners: an observer may remove itself as it runs.
     const auto observers = _observers;
-    for (const auto& [id, observer] : observers) {
-        GuardedCall("a press observer", [&] { (*observer)(button, press); });
+    for (const auto& entry : observers) {
+        GuardedCall("a press observer", [&] { (*entry.second)(button, press); });
     }
 }
 
