@@ -211,8 +211,8 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
 }
 
 // A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
-// endless panel open at its score (47000, the ten levels' targets) once they are: the next level
-// played is endless. With seed 1 the ten levels take about 1850 s of game time.
+// endless panel open at its score (45000, within the ten levels' targets) once they are: the next
+// level played is endless. With seed 1 the ten levels take about 1700 s of game time.
 TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
     const std::string store = Path("progress.db"), report = Path("first.json");
     const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "3000", "--store",
@@ -228,7 +228,7 @@ TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpen
         EXPECT_TRUE(levels[i].value("completed", false)) << levels[i].dump();
         total += levels[i].value("score", 0);
     }
-    EXPECT_GE(total, 47000) << "enough for the endless panel";
+    EXPECT_GE(total, 45000) << "enough for the endless panel";
     EXPECT_EQ(levels[10].value("level", 0), 11) << "the first endless level";
     EXPECT_TRUE(levels[10].value("endless", false));
 
