@@ -17,9 +17,10 @@ namespace host {
 namespace {
 
 constexpr int kStepsPerSecond = 60;
-// Most piles rest within 2 s of the last landing (9 of these seeds); a slide down the flank
-// that the last piece sets off, or the last piece itself coming down the side of a tall pile,
-// takes up to 2.4 s (seeds 1-30, docs/physics-tuning.md).
+// Most piles rest within 2 s of the last landing (9 of these seeds, 48 of seeds 1-60). The rest
+// is real motion, not the rest rule (asleep within 0.12 s of the last body moving): a landslide
+// down the flank, or a piece falling off the top of a 15-23-unit pile, takes up to 2.4 s
+// (docs/physics-tuning.md).
 constexpr double kSleepLimitSeconds = 2.5;
 constexpr float kMaxSpeedAtSleep = 0.1f;
 constexpr float kMaxDriftWhileAsleep = 0.01f;

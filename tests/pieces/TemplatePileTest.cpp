@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 #include <vector>
 
 #include "app/GameComponents.h"
@@ -186,10 +188,14 @@ void TemplatePile::ThrowAndSettle(uint32_t seed, bool specials, double sleepLimi
         }
         return true;
     };
-    while (!allAsleep() && step / 60.0 - lastLanding <= sleepLimit) {
+    // Measured up to a second past the limit so a miss shows how far off it was.
+    while (!allAsleep() && step / 60.0 - lastLanding <= sleepLimit + 1.0) {
         stepOnce();
     }
-    EXPECT_TRUE(allAsleep()) << "still awake " << sleepLimit << " s after the last landing";
+    const double sleepSeconds = step / 60.0 - lastLanding;
+    EXPECT_TRUE(allAsleep()) << "still awake " << sleepSeconds << " s after the last landing";
+    EXPECT_LE(sleepSeconds, sleepLimit);
+    RecordProperty("sleep_seconds", std::to_string(sleepSeconds));
     std::vector<glm::vec3> rest;
     for (auto& p : pieces) {
         rest.push_back(p.object ? p.object->Position() : glm::vec3(0.0f));
@@ -209,6 +215,8 @@ void TemplatePile::ThrowAndSettle(uint32_t seed, bool specials, double sleepLimi
                 << o->Name() << " sank through the platform";
         }
     }
+    std::printf("seed %u: on platform %d, asleep %.2f s after last landing, drift %.4f\n", seed,
+                onPlatform, sleepSeconds, drift);
     EXPECT_LE(drift, 0.01f);
     EXPECT_GE(onPlatform, minimumOnPlatform);
 }
