@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,6 +196,48 @@ protected:
 
 TEST_F(DataChecksTest, TheRealDataPasses) {
     EXPECT_EQ(Check(HEAPFALL_SOURCE_DATA_DIR), "");
+}
+
+// Every passed level adds at least its target to the stored total, so a level that opens at most
+// at the targets of the simple levels before it is open to a player who passed them in order; the
+// endless panel opens with its first level once all simple levels are passed, the later endless
+// levels one after another as endless games add to the total.
+TEST_F(DataChecksTest, APlayerWhoPassesTheLevelsInOrderCanOpenTheNextOne) {
+    const fs::path data = HEAPFALL_SOURCE_DATA_DIR;
+    const json levels = json::parse(std::ifstream(data / "levels.json"));
+    int64_t passed = 0;  // the least total of the simple levels so far
+    int64_t endlessOpen = -1;
+    for (const json& level : levels) {
+        SCOPED_TRACE(level.dump());
+        const int64_t open = level.at("scoreToOpen");
+        if (!level.at("isEndless").get<bool>()) {
+            EXPECT_LE(open, passed);
+            passed += level.at("toLevelEndPoints").get<int64_t>();
+        } else {
+            if (endlessOpen < 0) {
+                EXPECT_LE(open, passed);  // the first one, at the end of the simple levels
+            }
+            EXPECT_GE(open, endlessOpen);
+            endlessOpen = open;
+        }
+    }
+    std::function<std::optional<int64_t>(const json&)> panel =
+        [&](const json& j) -> std::optional<int64_t> {
+        if (j.is_object() && j.value("type", "") == "LevelEndlessPanelLock") {
+            return j.at("scoreToOpen").get<int64_t>();
+        }
+        if (j.is_object() || j.is_array()) {
+            for (const json& child : j) {
+                if (auto found = panel(child)) {
+                    return found;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    const auto panelOpen = panel(json::parse(std::ifstream(data / "ui" / "level-choice.json")));
+    ASSERT_TRUE(panelOpen.has_value());
+    EXPECT_LE(*panelOpen, passed);
 }
 
 TEST_F(DataChecksTest, TheSmallestGoodDataPasses) {

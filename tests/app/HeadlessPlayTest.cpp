@@ -37,6 +37,13 @@ protected:
         return nlohmann::json::parse(ReadText(report), nullptr, false);
     }
 
+    // Level n's record in the shipped catalogue.
+    static nlohmann::json Level(int n) {
+        const auto levels = nlohmann::json::parse(
+            ReadText(fs::path(HEAPFALL_SOURCE_DATA_DIR) / "levels.json"), nullptr, false);
+        return levels.at(static_cast<size_t>(n - 1));
+    }
+
     // The report without its wall-clock figures, which differ from run to run.
     static nlohmann::json WithoutWallTime(nlohmann::json report) {
         report.erase("wall_seconds");
@@ -69,16 +76,16 @@ TEST_F(HeadlessPlayTest, WithoutLevelOrBotTheNormalOpeningStartsLevelOneAndNothi
     EXPECT_EQ(r.value("frames", 0), 300);
 }
 
-TEST_F(HeadlessPlayTest, TheBotPassesLevelOneInAboutOneToTwoMinutes) {
+TEST_F(HeadlessPlayTest, TheBotPassesLevelOneInAboutAMinute) {
     const auto r = Play(1, 1, 600);
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r.value("completed", false)) << r.dump();
     EXPECT_FALSE(r.value("endless", true));
     EXPECT_FALSE(r.value("game_over", true));
-    EXPECT_GE(r.value("score", 0), 2700);  // level 1's target
+    EXPECT_GE(r.value("score", 0), Level(1).value("toLevelEndPoints", 0));
     EXPECT_GT(r.value("merges", 0), 0);
     EXPECT_GT(r.value("throws", 0), 0);
-    // The catalogue aims level 1 at one to two minutes of the bot's play; the margins leave room
+    // The catalogue aims level 1 at about a minute of the bot's play; the margins leave room
     // for changes in the physics tuning, not for a level that lasts five.
     const double seconds = r.value("game_seconds", 0.0);
     EXPECT_GT(seconds, 40.0);
@@ -121,7 +128,7 @@ TEST_F(HeadlessPlayTest, AnEndlessLevelEndsInGameOverOrAtTheTimeLimit) {
     EXPECT_TRUE(r.value("endless", false));
     EXPECT_FALSE(r.value("completed", true));
     if (r.value("game_over", false)) {
-        EXPECT_GE(r.value("lost", 0), 5);  // level 11 starts with five lives
+        EXPECT_GE(r.value("lost", 0), Level(11).value("lifes", 0));  // one piece for each life
         EXPECT_LT(r.value("game_seconds", 0.0), 300.0);
     } else {
         EXPECT_NEAR(r.value("game_seconds", 0.0), 300.0, 0.05);
@@ -204,8 +211,8 @@ std::map<std::string, int> StoredKeys(const std::string& file) {
 }
 
 // A first session through the screens' buttons: levels 1 to 10 in order, each passed, and the
-// endless panel open at its score (36000) once they are: the next level played is endless.
-// With seed 1 the ten levels take about 2800 s of game time.
+// endless panel open at its score (45000, within the ten levels' targets) once they are: the next
+// level played is endless. With seed 1 the ten levels take about 1700 s of game time.
 TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpensTheEndlessPanel) {
     const std::string store = Path("progress.db"), report = Path("first.json");
     const auto run = Run({"--headless", "--bot", "--seed", "1", "--max-seconds", "3000", "--store",
@@ -221,7 +228,7 @@ TEST_F(HeadlessPlayTest, AFirstSessionPassesLevelsOneToTenThroughTheMenusAndOpen
         EXPECT_TRUE(levels[i].value("completed", false)) << levels[i].dump();
         total += levels[i].value("score", 0);
     }
-    EXPECT_GE(total, 36000) << "enough for the endless panel";
+    EXPECT_GE(total, 45000) << "enough for the endless panel";
     EXPECT_EQ(levels[10].value("level", 0), 11) << "the first endless level";
     EXPECT_TRUE(levels[10].value("endless", false));
 

@@ -18,6 +18,7 @@
 #include "rules/GameData.h"
 #include "rules/LevelEnvironment.h"
 #include "rules/LevelProgressSaver.h"
+#include "rules/LevelsParameters.h"
 #include "rules/RunStats.h"
 #include "rules/StoredKeys.h"
 #include "ui/MenuController.h"
@@ -126,10 +127,11 @@ TEST_F(Session, WonNextChoiceLostAndRestartedLevelsPlayInOneProcess) {
     for (int passed : {1, 2, 3, 4, 7, 8, 9, 10}) {
         LevelProgressSaver::SetLevelPassed(passed);
     }
-    // Enough for the endless levels, short of the prizes' pop-up over the level choice.
-    ctx.Store().SetInt(StoredKeys::kCurScore, 36000);
     ctx.Store().SetInt(StoredKeys::kPrizeEndless, 1);
     ctx.LoadData(HEAPFALL_SOURCE_DATA_DIR);
+    // Enough for the first endless level, short of the second prize's pop-up over the level
+    // choice; the level choice reads it when it is first shown.
+    ctx.Store().SetInt(StoredKeys::kCurScore, LevelsParameters::instance->Levels()[10].scoreToOpen);
     ctx.Step(2);
     ASSERT_EQ(MenuController::instance->CurrentMenu(), MenuTypes::LevelChoice);
     testing::PressButton(ctx, "UI/LevelChoice/Content/LevelsCard/Level5");
