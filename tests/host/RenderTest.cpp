@@ -449,6 +449,28 @@ TEST_F(RenderSceneTest, SeeThroughMeshesShowTheSceneryBehindThem) {
     EXPECT_TRUE(haze.r > 100 && haze.g > 100) << haze.r << " " << haze.g;
 }
 
+// Scenery an opaque scenery sprite drawn later covers is left out, but only where that is
+// what shows: a sprite in front of a mesh stays over it when a later one lies behind the mesh.
+TEST_F(RenderSceneTest, LaterOpaqueSceneryHidesOnlyWhatWouldNotShow) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    Box({0, 0, 3}, {1, 0, 0, 1});                     // red, 2 x 2
+    Quad({0, 0, 1}, {1, 1, 1, 1}, -2).size = {4, 4};  // white, in front of the box
+    auto& green = Quad({0, 0, 5}, {0, 1, 0, 1}, -1);  // later, behind the box
+    green.size = {5, 10};
+    Draw({200, 400});
+    auto white = [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+    EXPECT_TRUE(white(At(100, 200))) << "the white sprite over the box";
+    EXPECT_TRUE(Greenish(At(100, 140))) << "green over white beside the box";
+
+    green.Object().SetPosition({0, 0, 0.5f});  // now in front of everything
+    Draw({200, 400});
+    EXPECT_TRUE(Greenish(At(100, 200)));
+    EXPECT_EQ(renderer->LastFrame().sprites, 2);
+}
+
 // A round sprite is a disc filling its square: its corners stay clear, its middle and the
 // middle of each side are painted.
 TEST_F(RenderSceneTest, RoundSpritesAreDiscs) {

@@ -6,34 +6,34 @@
 
 namespace host::gl {
 
-Buffer MakeBuffer() {
+namespace {
+// One name from a glGen* call, owned.
+template <class Owned>
+Owned Generate(void (*generate)(GLsizei, GLuint*)) {
     GLuint id = 0;
-    glGenBuffers(1, &id);
-    return Buffer(id);
+    generate(1, &id);
+    return Owned(id);
+}
+}  // namespace
+
+Buffer MakeBuffer() {
+    return Generate<Buffer>(glGenBuffers);
 }
 
 VertexArray MakeVertexArray() {
-    GLuint id = 0;
-    glGenVertexArrays(1, &id);
-    return VertexArray(id);
+    return Generate<VertexArray>(glGenVertexArrays);
 }
 
 Texture MakeTexture() {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    return Texture(id);
+    return Generate<Texture>(glGenTextures);
 }
 
 Framebuffer MakeFramebuffer() {
-    GLuint id = 0;
-    glGenFramebuffers(1, &id);
-    return Framebuffer(id);
+    return Generate<Framebuffer>(glGenFramebuffers);
 }
 
 Renderbuffer MakeRenderbuffer() {
-    GLuint id = 0;
-    glGenRenderbuffers(1, &id);
-    return Renderbuffer(id);
+    return Generate<Renderbuffer>(glGenRenderbuffers);
 }
 
 namespace {

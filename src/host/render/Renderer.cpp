@@ -19,6 +19,7 @@
 #include "host/render/GlObjects.h"
 #include "host/render/MeshBuilder.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/SceneryCut.h"
 #include "host/render/Shaders.h"
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
@@ -136,6 +137,12 @@ struct Renderer::Impl {
     // (the sky's strips) is written without reading what lies under it, a large share of a
     // software rasteriser's fill.
     std::vector<bool> behindBlends;
+    struct SceneryPiece {
+        const SpriteRenderer* sprite;
+        glm::mat4 model;
+    };
+    std::vector<SceneryPiece> scenery;  // the scenery sprites, in order
+    std::vector<SceneryCut::Quad> sceneryQuads;
     uint64_t step = 0;  // the frame's physics step and the fraction past it
     float fraction = 0;
     struct MeshDraw {
@@ -214,6 +221,10 @@ struct Renderer::Impl {
     void DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firstInstance, Stats& stats);
     // Sprites (by sortingOrder), particles and debug lines, in one stream.
     void FillFlatStream(const View& view, Stats& stats);
+    // One sprite's quad, the part `uv` (u0, v0, u1, v1) of it.
+    void AppendSprite(const SpriteRenderer& s, const glm::mat4& model, glm::vec4 uv);
+    static SceneryCut::Quad SceneryQuadOf(const SpriteRenderer& s, const glm::mat4& model,
+                                          const View& view);
     void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end);
     // The scenery sprites, blending only where they need to; leaves blending on.
     void DrawScenery(const View& view);
@@ -488,32 +499,77 @@ void Renderer::Impl::DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firs
     glFrontFace(GL_CCW);
 }
 
+void Renderer::Impl::AppendSprite(const SpriteRenderer& s, const glm::mat4& model, glm::vec4 uv) {
+    const glm::vec2 size = s.DrawSize();
+    const glm::vec2 pivot = s.sprite ? s.sprite->pivot : glm::vec2(0.5f);
+    const float edge = s.round ? kRoundSpriteEdge : 0.0f;
+    auto corner = [&](float u, float v) {
+        const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
+        return FlatVertex{glm::vec3(model * local), s.color, {u, v}, edge};
+    };
+    const FlatVertex a = corner(uv.x, uv.y), b = corner(uv.z, uv.y), c = corner(uv.z, uv.w),
+                     d = corner(uv.x, uv.w);
+    flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+}
+
+SceneryCut::Quad Renderer::Impl::SceneryQuadOf(const SpriteRenderer& s, const glm::mat4& model,
+                                               const View& view) {
+    const glm::vec2 size = s.DrawSize();
+    const glm::vec2 pivot = s.sprite ? s.sprite->pivot : glm::vec2(0.5f);
+    auto world = [&](float u, float v) {
+        return glm::vec3(model * glm::vec4((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1));
+    };
+    auto onView = [&](glm::vec3 p) {
+        return glm::vec2(glm::dot(p - view.eyePosition, view.right),
+                         glm::dot(p - view.eyePosition, view.up));
+    };
+    SceneryCut::Quad q;
+    q.origin = onView(world(0, 0));
+    const glm::vec2 alongU = onView(world(1, 0)) - q.origin;
+    const glm::vec2 alongV = onView(world(0, 1)) - q.origin;
+    q.extent = {alongU.x, alongV.y};
+    q.depth = glm::dot(world(0.5f, 0.5f) - view.eyePosition, view.forward);
+    q.opaque = !s.round && s.color.a >= 1.0f;
+    constexpr float kSlant = 1e-4f;
+    q.aligned = view.orthographic && std::abs(alongU.y) <= kSlant * std::abs(alongU.x) &&
+                std::abs(alongV.x) <= kSlant * std::abs(alongV.y);
+    return q;
+}
+
 void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     flatVertices.clear();
     std::stable_sort(sprites.begin(), sprites.end(), [](const auto* a, const auto* b) {
         return a->sortingOrder < b->sortingOrder;
     });
-    behindEnd = 0;
+    // Sorted: the scenery (a negative sortingOrder) comes first, cut to what shows.
+    scenery.clear();
+    sceneryQuads.clear();
+    size_t next = 0;
+    for (; next < sprites.size() && sprites[next]->sortingOrder < 0; ++next) {
+        const SpriteRenderer& s = *sprites[next];
+        const glm::vec2 size = s.DrawSize();
+        if (size.x != 0 && size.y != 0) {
+            scenery.push_back({&s, s.Object().DrawLocalToWorld(step, fraction)});
+            sceneryQuads.push_back(SceneryQuadOf(s, scenery.back().model, view));
+            ++stats.sprites;
+        }
+    }
+    SceneryCut::Apply(sceneryQuads);
     behindBlends.clear();
-    for (const SpriteRenderer* s : sprites) {
-        const glm::vec2 size = s->DrawSize();
-        if (size.x == 0 || size.y == 0) {
-            continue;
+    for (size_t i = 0; i < scenery.size(); ++i) {
+        if (!sceneryQuads[i].Empty()) {
+            AppendSprite(*scenery[i].sprite, scenery[i].model, sceneryQuads[i].uv);
+            behindBlends.push_back(!sceneryQuads[i].opaque);
         }
-        const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
-        const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
-        const float edge = s->round ? kRoundSpriteEdge : 0.0f;
-        auto corner = [&](float u, float v) {
-            const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
-            return FlatVertex{glm::vec3(model * local), s->color, {u, v}, edge};
-        };
-        const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
-        flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
-        if (s->sortingOrder < 0) {
-            behindEnd = flatVertices.size();  // sorted: the scenery comes first
-            behindBlends.push_back(s->round || s->color.a < 1.0f);
+    }
+    behindEnd = flatVertices.size();
+    for (; next < sprites.size(); ++next) {
+        const SpriteRenderer& s = *sprites[next];
+        const glm::vec2 size = s.DrawSize();
+        if (size.x != 0 && size.y != 0) {
+            AppendSprite(s, s.Object().DrawLocalToWorld(step, fraction), {0, 0, 1, 1});
+            ++stats.sprites;
         }
-        ++stats.sprites;
     }
     for (const ParticleEffect* e : effects) {
         const float edge = e->round ? kParticleEdge : 0.0f;
