@@ -4,7 +4,11 @@
 // Frames: 300 instances of the data's piece templates in a dense static pile in front of the
 // game's camera, drawn at 540 x 1170 (the default window) and 1080 x 2340, alone and then with
 // the scene data's sky and background; each timed frame is Draw + Present + glFinish, so the
-// software rasteriser's queued work is counted in the frame that made it.
+// software rasteriser's queued work is counted in the frame that made it. Those runs keep the
+// world at full resolution. Then the 1080 x 2340 frame with the scenery with the world's
+// render scale following lateness (each frame's time reported to RenderScale with a budget of
+// 1/60 s, as the game reports its frames; the warm-up frames count for it too), on every core
+// and then in a child process pinned to two of them, which also times each scale held.
 //
 // First frame: this program starts itself again as a child that runs the real program code
 // (app::GameApp) and notes when the first SDL_GL_SwapWindow has finished; the parent measures
@@ -13,11 +17,13 @@
 // timed from launch to exit.
 //
 // --frames-only skips the start-up runs; --screenshot FILE saves the 1080 x 2340 pile with the
-// game's scenery.
+// game's scenery at full resolution, --scaled-screenshot FILE with the world at the lowest
+// scale.
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -31,6 +37,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,6 +50,7 @@
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
+#include "host/render/RenderScale.h"
 #include "host/render/Renderer.h"
 #include "host/scene/Scene.h"
 #include "pieces/Object.h"
@@ -154,6 +162,7 @@ struct FrameRun {
     Figures submit;    // until Draw returned: the CPU side, before the rasteriser finishes
     double cpuMs = 0;  // processor time of all the process's threads per timed frame
     host::Renderer::Stats stats;
+    int framesAt[host::RenderScale::kStepCount] = {};  // timed frames per scale step
 };
 
 // Processor time the whole process has used (every thread, user and system), in ms.
@@ -164,8 +173,12 @@ double ProcessCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// `shot`: where to save the last timed frame as a PNG ("" for nowhere).
-FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery,
+constexpr double kFrameBudget = 1.0 / 60.0;
+constexpr int kFollowLateness = -1;
+
+// `step`: the RenderScale step held, or kFollowLateness. `shot`: where to save the last timed
+// frame as a PNG ("" for nowhere).
+FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery, int step,
                        const std::string& shot) {
     host::Window window(host::Window::Options{"render bench", size, true});
     if (window.DrawableSize() != size) {
@@ -174,6 +187,12 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
     SDL_GL_SetSwapInterval(0);  // time the work, not a display's refresh
     host::Renderer renderer;
     renderer.SetDesignAspect(static_cast<float>(size.x) / static_cast<float>(size.y));
+    host::RenderScale& scale = renderer.Scale();
+    if (step == kFollowLateness) {
+        scale.SetBudget(kFrameBudget);
+    } else {
+        scale.Hold(step);
+    }
     FrameRun run;
     {
         host::Scene scene;
@@ -186,15 +205,19 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
                 glFinish();
                 cpuStart = ProcessCpuMs();
             }
+            const int drawnAt = scale.Step();
             const auto start = Clock::now();
             renderer.Draw(scene, size);
             const auto drawn = Clock::now();
             window.Present();
             glFinish();
+            const double took =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            scale.FrameTook(took / 1e3);
             if (i >= kWarmUpFrames) {
                 submit.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
-                ms.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                ms.push_back(took);
+                ++run.framesAt[drawnAt];
             }
         }
         if (!shot.empty() && !window.SaveScreenshot(shot)) {
@@ -207,6 +230,79 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
         scene.DestroyAll();
     }
     return run;
+}
+
+void Print(glm::ivec2 size, bool scenery, const std::string& how, const FrameRun& run) {
+    std::printf(
+        "frame %4d x %4d, %d pieces%s (%d meshes, %d triangles, %d draw calls, %d sprites), %s, "
+        "%d frames: median %.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns after median %.2f "
+        "ms, p99 %.2f ms; processor time %.1f ms a frame",
+        size.x, size.y, kPieces, scenery ? " and the game's scenery" : "", run.stats.meshes,
+        run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites, how.c_str(),
+        kTimedFrames, run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
+        run.submit.p99, run.cpuMs);
+    std::string at;
+    for (int i = 0; i < host::RenderScale::kStepCount; ++i) {
+        if (run.framesAt[i] > 0) {
+            char part[48];
+            std::snprintf(part, sizeof part, "%s%d at %.2f", at.empty() ? "" : ", ",
+                          run.framesAt[i], static_cast<double>(host::RenderScale::kSteps[i]));
+            at += part;
+        }
+    }
+    std::printf("; world scale: %s\n", at.c_str());
+    std::fflush(stdout);
+}
+
+std::string Following() {
+    char how[80];
+    std::snprintf(how, sizeof how, "world scale following lateness (budget %.1f ms)",
+                  kFrameBudget * 1e3);
+    return how;
+}
+
+// Pins this process to the first two processors it may use, before any GL context exists
+// (llvmpipe starts a rasteriser thread per processor it may use); "" when it has fewer.
+std::string PinToTwoCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return "";
+    }
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    std::string names;
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            names += (names.empty() ? "" : ",") + std::to_string(cpu);
+        }
+    }
+    if (CPU_COUNT(&two) < 2 || sched_setaffinity(0, sizeof two, &two) != 0) {
+        return "";
+    }
+    return names;
+}
+
+// The child pinned to two cores: the 1080 x 2340 frame with the scenery following lateness,
+// then with each scale held.
+int TwoCoreChild(host::AssetLibrary& assets) {
+    const std::string cpus = PinToTwoCores();
+    if (cpus.empty()) {
+        std::printf("two cores: fewer than two processors to pin to; skipped\n");
+        return 0;
+    }
+    const glm::ivec2 size(1080, 2340);
+    const std::string where = "pinned to processors " + cpus;
+    Print(size, true, Following() + ", " + where,
+          MeasureFrames(size, assets, true, kFollowLateness, ""));
+    for (int step = 0; step < host::RenderScale::kStepCount; ++step) {
+        char how[96];
+        std::snprintf(how, sizeof how, "world scale held at %.2f, %s",
+                      static_cast<double>(host::RenderScale::kSteps[step]), where.c_str());
+        Print(size, true, how, MeasureFrames(size, assets, true, step, ""));
+    }
+    return 0;
 }
 
 // The child: the program's own code, one frame of game time.
@@ -223,15 +319,21 @@ int Main(int argc, char** argv) {
         return FirstFrameChild();
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // --screenshot FILE: the 1080 x 2340 pile with the scenery as drawn, to look at; --frames-only:
+    // --screenshot FILE: the 1080 x 2340 pile with the scenery as drawn, to look at;
+    // --scaled-screenshot FILE: the same with the world at the lowest scale; --frames-only:
     // skip the start-up timing.
-    std::string shot;
-    bool framesOnly = false;
+    std::string shot, scaledShot;
+    bool framesOnly = false, twoCoreChild = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+        const std::string_view arg = argv[i];
+        if (arg == "--screenshot" && i + 1 < argc) {
             shot = argv[++i];
-        } else if (std::strcmp(argv[i], "--frames-only") == 0) {
+        } else if (arg == "--scaled-screenshot" && i + 1 < argc) {
+            scaledShot = argv[++i];
+        } else if (arg == "--frames-only") {
             framesOnly = true;
+        } else if (arg == "--two-core-child") {
+            twoCoreChild = true;
         } else {
             throw std::runtime_error(std::string("unknown argument ") + argv[i]);
         }
@@ -241,31 +343,38 @@ int Main(int argc, char** argv) {
     app::RegisterGameComponents();
     host::AssetLibrary assets(app::DefaultDataDir());
     host::SceneLoader(assets).LoadAll();  // the templates; the scene's own objects are not used
+    if (twoCoreChild) {
+        return TwoCoreChild(assets);
+    }
 
     std::printf("render bench: SDL offscreen driver, %u hardware threads\n",
                 std::thread::hardware_concurrency());
     for (const bool scenery : {false, true}) {
         for (const glm::ivec2 size : {glm::ivec2(540, 1170), glm::ivec2(1080, 2340)}) {
-            const FrameRun run =
-                MeasureFrames(size, assets, scenery, size.x == 1080 && scenery ? shot : "");
-            std::printf(
-                "frame %4d x %4d, %d pieces%s (%d meshes, %d triangles, %d draw calls, %d "
-                "sprites), %d frames: median %.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns "
-                "after median %.2f ms, p99 %.2f ms; processor time %.1f ms a frame\n",
-                size.x, size.y, kPieces, scenery ? " and the game's scenery" : "", run.stats.meshes,
-                run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites, kTimedFrames,
-                run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
-                run.submit.p99, run.cpuMs);
+            Print(size, scenery, "full resolution",
+                  MeasureFrames(size, assets, scenery, 0, size.x == 1080 && scenery ? shot : ""));
         }
     }
-
-    if (framesOnly) {
-        return 0;
+    const glm::ivec2 large(1080, 2340);
+    Print(large, true, Following(), MeasureFrames(large, assets, true, kFollowLateness, ""));
+    if (!scaledShot.empty()) {
+        const int lowest = host::RenderScale::kStepCount - 1;
+        Print(large, true, "world scale held at its lowest",
+              MeasureFrames(large, assets, true, lowest, scaledShot));
     }
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string out =
         (std::filesystem::temp_directory_path() / ("bench-render-" + std::to_string(getpid())))
             .string();
+    if (bench::Spawn({self.string(), "--two-core-child"}, out) != 0) {
+        throw std::runtime_error("the two-core run failed");
+    }
+    std::fputs(bench::ReadText(out).c_str(), stdout);
+
+    if (framesOnly) {
+        std::filesystem::remove(out);
+        return 0;
+    }
     std::vector<double> first, launch;
     for (int i = 0; i < kLaunches; ++i) {
         const int64_t start = NowNs();

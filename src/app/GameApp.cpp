@@ -347,6 +347,9 @@ int GameApp::Run() {
         host::DebugLines::SetEnabled(o.debugLines);
         // The picture is the screen's size at start, so screen pixels are picture pixels.
         renderer->SetPictures(assets, host::UiCanvas::FirstScale(roots, header.screen));
+        // The world's resolution drops while frames take a tenth longer than the display's
+        // refresh (a swap that waits lands within a little of it; a missed one takes two).
+        renderer->Scale().SetBudget(window->RefreshInterval().count() * 1.1);
     }
 
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
@@ -497,6 +500,7 @@ int GameApp::Run() {
                 // frames are paced to the display's rate instead of spinning; a little short
                 // of it, so a swap that does wait is never pushed past its moment.
                 const auto spent = std::chrono::steady_clock::now() - last;
+                renderer->Scale().FrameTook(std::chrono::duration<double>(spent).count());
                 const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
                     window->RefreshInterval() * 0.95);
                 if (spent < pace) {

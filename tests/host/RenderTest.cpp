@@ -22,6 +22,7 @@
 #include "host/render/DebugLines.h"
 #include "host/render/GlObjects.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/RenderScale.h"
 #include "host/render/Renderer.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
@@ -448,6 +449,28 @@ TEST_F(RenderSceneTest, SeeThroughMeshesShowTheSceneryBehindThem) {
     EXPECT_TRUE(haze.r > 100 && haze.g > 100) << haze.r << " " << haze.g;
 }
 
+// Scenery an opaque scenery sprite drawn later covers is left out, but only where that is
+// what shows: a sprite in front of a mesh stays over it when a later one lies behind the mesh.
+TEST_F(RenderSceneTest, LaterOpaqueSceneryHidesOnlyWhatWouldNotShow) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    Box({0, 0, 3}, {1, 0, 0, 1});                     // red, 2 x 2
+    Quad({0, 0, 1}, {1, 1, 1, 1}, -2).size = {4, 4};  // white, in front of the box
+    auto& green = Quad({0, 0, 5}, {0, 1, 0, 1}, -1);  // later, behind the box
+    green.size = {5, 10};
+    Draw({200, 400});
+    auto white = [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+    EXPECT_TRUE(white(At(100, 200))) << "the white sprite over the box";
+    EXPECT_TRUE(Greenish(At(100, 140))) << "green over white beside the box";
+
+    green.Object().SetPosition({0, 0, 0.5f});  // now in front of everything
+    Draw({200, 400});
+    EXPECT_TRUE(Greenish(At(100, 200)));
+    EXPECT_EQ(renderer->LastFrame().sprites, 2);
+}
+
 // A round sprite is a disc filling its square: its corners stay clear, its middle and the
 // middle of each side are painted.
 TEST_F(RenderSceneTest, RoundSpritesAreDiscs) {
@@ -603,6 +626,60 @@ TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
     EXPECT_EQ(renderer->DrawableToScreen({500, 500}, {1000, 1000}, {500, 1000}),
               glm::vec2(250, 500));
     EXPECT_LT(renderer->DrawableToScreen({100, 500}, {1000, 1000}, {500, 1000}).x, 0.0f);
+}
+
+// Late frames lower the world's resolution: it is drawn smaller and scaled up, while text over
+// it is as sharp as ever; frames on time again bring it back to the very same picture.
+TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) {
+    Open({400, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    renderer->SetDesignAspect(0.5f);
+    Box({0, 0, 0}, {1, 0, 0, 1});
+    auto& label = ctx->Create("Label").AddComponent<host::TextLabel>();
+    label.text = "Heap 42";
+    label.fontSize = 120;
+    label.anchor = {0.5f, 0.12f};
+    Draw({400, 400});  // the picture is 100..300 across, bars left and right
+    const std::vector<unsigned char> sharp = pixels;
+    EXPECT_EQ(renderer->LastFrame().worldScale, 1.0f);
+    auto differing = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const size_t i = (static_cast<size_t>(y) * 400 + x) * 4;
+                n += std::memcmp(&pixels[i], &sharp[i], 3) != 0 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+
+    host::RenderScale& scale = renderer->Scale();
+    scale.SetBudget(1.0 / 60.0);
+    for (int i = 0; i < 10; ++i) {
+        scale.FrameTook(0.05);
+    }
+    ASSERT_EQ(scale.Current(), 0.5f);
+    Draw({400, 400});
+    EXPECT_EQ(renderer->LastFrame().worldScale, 0.5f);
+    EXPECT_TRUE(Reddish(At(200, 200)));
+    EXPECT_TRUE(IsBackground(At(105, 300)));
+    const Rgb bar = At(50, 200);
+    EXPECT_TRUE(bar.r == 0 && bar.g == 0 && bar.b == 0) << "the bars stay black";
+    // The text's rows (over the background only) are exactly as at full resolution; the
+    // box's edges are not.
+    EXPECT_EQ(differing(0, 110), 0);
+    EXPECT_GT(differing(150, 250), 0);
+
+    double seconds = 0;
+    while (scale.Current() < 1.0f && seconds < 30) {
+        scale.FrameTook(0.01);
+        seconds += 0.01;
+    }
+    EXPECT_EQ(scale.Current(), 1.0f) << "after " << seconds << " s on time";
+    Draw({400, 400});
+    EXPECT_EQ(differing(0, 400), 0) << "full resolution again";
 }
 
 }  // namespace

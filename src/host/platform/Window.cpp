@@ -85,7 +85,9 @@ Window::Window(const Options& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // No depth buffer: the renderer draws the world into its own picture with one, and lays
+    // that onto a window without one fastest (host/render/WorldTarget.h).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     glm::ivec2 size = options.size;
     SDL_Rect usable{};
     if (options.fitDisplay && !options.hidden && chosen && std::strcmp(chosen, "offscreen") != 0 &&

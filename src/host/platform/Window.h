@@ -24,7 +24,8 @@ private:
     bool _mouseDown = false;
 };
 
-// The game window: SDL2 with an OpenGL 3.3 core context and vsync.
+// The game window: SDL2 with an OpenGL 3.3 core context and vsync, colour only (no depth
+// buffer: the renderer keeps its own).
 class Window {
 public:
     struct Options {

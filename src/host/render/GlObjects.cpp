@@ -6,22 +6,34 @@
 
 namespace host::gl {
 
-Buffer MakeBuffer() {
+namespace {
+// One name from a glGen* call, owned.
+template <class Owned>
+Owned Generate(void (*generate)(GLsizei, GLuint*)) {
     GLuint id = 0;
-    glGenBuffers(1, &id);
-    return Buffer(id);
+    generate(1, &id);
+    return Owned(id);
+}
+}  // namespace
+
+Buffer MakeBuffer() {
+    return Generate<Buffer>(glGenBuffers);
 }
 
 VertexArray MakeVertexArray() {
-    GLuint id = 0;
-    glGenVertexArrays(1, &id);
-    return VertexArray(id);
+    return Generate<VertexArray>(glGenVertexArrays);
 }
 
 Texture MakeTexture() {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    return Texture(id);
+    return Generate<Texture>(glGenTextures);
+}
+
+Framebuffer MakeFramebuffer() {
+    return Generate<Framebuffer>(glGenFramebuffers);
+}
+
+Renderbuffer MakeRenderbuffer() {
+    return Generate<Renderbuffer>(glGenRenderbuffers);
 }
 
 namespace {

@@ -56,16 +56,26 @@ struct ProgramTraits {
 struct ShaderTraits {
     static void Delete(GLuint id) { glDeleteShader(id); }
 };
+struct FramebufferTraits {
+    static void Delete(GLuint id) { glDeleteFramebuffers(1, &id); }
+};
+struct RenderbufferTraits {
+    static void Delete(GLuint id) { glDeleteRenderbuffers(1, &id); }
+};
 
 using Buffer = Handle<BufferTraits>;
 using VertexArray = Handle<VertexArrayTraits>;
 using Texture = Handle<TextureTraits>;
 using Program = Handle<ProgramTraits>;
 using Shader = Handle<ShaderTraits>;
+using Framebuffer = Handle<FramebufferTraits>;
+using Renderbuffer = Handle<RenderbufferTraits>;
 
 Buffer MakeBuffer();
 VertexArray MakeVertexArray();
 Texture MakeTexture();
+Framebuffer MakeFramebuffer();
+Renderbuffer MakeRenderbuffer();
 
 // Compiles and links a vertex and a fragment shader (GLSL 330 core sources). Throws
 // std::runtime_error with the compiler's or linker's log; `name` says which program failed.

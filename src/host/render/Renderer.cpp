@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
@@ -18,11 +19,13 @@
 #include "host/render/GlObjects.h"
 #include "host/render/MeshBuilder.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/SceneryCut.h"
 #include "host/render/Shaders.h"
 #include "host/render/Sprite.h"
 #include "host/render/SpriteRenderer.h"
 #include "host/render/TextLabel.h"
 #include "host/render/UiRenderer.h"
+#include "host/render/WorldTarget.h"
 #include "host/render/WorldText.h"
 
 namespace host {
@@ -134,6 +137,12 @@ struct Renderer::Impl {
     // (the sky's strips) is written without reading what lies under it, a large share of a
     // software rasteriser's fill.
     std::vector<bool> behindBlends;
+    struct SceneryPiece {
+        const SpriteRenderer* sprite;
+        glm::mat4 model;
+    };
+    std::vector<SceneryPiece> scenery;  // the scenery sprites, in order
+    std::vector<SceneryCut::Quad> sceneryQuads;
     uint64_t step = 0;  // the frame's physics step and the fraction past it
     float fraction = 0;
     struct MeshDraw {
@@ -149,6 +158,7 @@ struct Renderer::Impl {
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> transparent;
     std::vector<std::string> unknownPrimitives;  // warned about once each
+    WorldTarget world;  // meshes, sprites, particles and debug lines, at the render scale
 
     const GpuMesh& Upload(const Mesh& mesh) {
         auto it = meshes.find(&mesh);
@@ -200,8 +210,9 @@ struct Renderer::Impl {
     };
     static View ViewOf(const Camera& camera);
 
-    // The steps of a frame, in order.
-    void ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
+    // The steps of a frame, in order. The world's picture covers `rect` when there is a
+    // camera; what it does not cover is cleared to black.
+    void ClearUncovered(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera);
     // This frame's renderers, in creation order; meshes only with a camera.
     void Gather(Scene& scene, const Camera* camera);
     // Sorts the meshes and fills the instance buffer: opaque ones in runs of one mesh, then
@@ -210,6 +221,10 @@ struct Renderer::Impl {
     void DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firstInstance, Stats& stats);
     // Sprites (by sortingOrder), particles and debug lines, in one stream.
     void FillFlatStream(const View& view, Stats& stats);
+    // One sprite's quad, the part `uv` (u0, v0, u1, v1) of it.
+    void AppendSprite(const SpriteRenderer& s, const glm::mat4& model, glm::vec4 uv);
+    static SceneryCut::Quad SceneryQuadOf(const SpriteRenderer& s, const glm::mat4& model,
+                                          const View& view);
     void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end);
     // The scenery sprites, blending only where they need to; leaves blending on.
     void DrawScenery(const View& view);
@@ -314,29 +329,19 @@ glm::vec2 Renderer::DrawableToScreen(glm::vec2 p, glm::ivec2 drawable, glm::ivec
                 static_cast<float>(screen.y)};
 }
 
-void Renderer::Impl::ClearPicture(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera) {
-    // The bars, then the picture. One clear when the picture fills the drawable: a software
-    // rasteriser defers a whole-surface clear into its tiles but fills a scissored one by
-    // hand on the calling thread.
-    const bool bars = rect != glm::ivec4(0, 0, drawable.x, drawable.y);
-    const glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+void Renderer::Impl::ClearUncovered(glm::ivec2 drawable, glm::ivec4 rect, const Camera* camera) {
+    // The window has colour only (the world's depth is its own). One whole-surface clear: a
+    // software rasteriser defers that into its tiles but fills a scissored one by hand.
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, drawable.x, drawable.y);
-    glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (bars) {
+    if (!camera || rect != glm::ivec4(0, 0, drawable.x, drawable.y)) {
         glClearColor(0, 0, 0, 1);
-    } else {
-        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glViewport(rect.x, rect.y, rect.z, rect.w);
     glScissor(rect.x, rect.y, rect.z, rect.w);
     glEnable(GL_SCISSOR_TEST);
-    if (bars && camera) {
-        glClearColor(bg.r, bg.g, bg.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
 }
 
 void Renderer::Impl::Gather(Scene& scene, const Camera* camera) {
@@ -494,32 +499,77 @@ void Renderer::Impl::DrawMeshRuns(const std::vector<MeshDraw>& list, size_t firs
     glFrontFace(GL_CCW);
 }
 
+void Renderer::Impl::AppendSprite(const SpriteRenderer& s, const glm::mat4& model, glm::vec4 uv) {
+    const glm::vec2 size = s.DrawSize();
+    const glm::vec2 pivot = s.sprite ? s.sprite->pivot : glm::vec2(0.5f);
+    const float edge = s.round ? kRoundSpriteEdge : 0.0f;
+    auto corner = [&](float u, float v) {
+        const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
+        return FlatVertex{glm::vec3(model * local), s.color, {u, v}, edge};
+    };
+    const FlatVertex a = corner(uv.x, uv.y), b = corner(uv.z, uv.y), c = corner(uv.z, uv.w),
+                     d = corner(uv.x, uv.w);
+    flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+}
+
+SceneryCut::Quad Renderer::Impl::SceneryQuadOf(const SpriteRenderer& s, const glm::mat4& model,
+                                               const View& view) {
+    const glm::vec2 size = s.DrawSize();
+    const glm::vec2 pivot = s.sprite ? s.sprite->pivot : glm::vec2(0.5f);
+    auto world = [&](float u, float v) {
+        return glm::vec3(model * glm::vec4((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1));
+    };
+    auto onView = [&](glm::vec3 p) {
+        return glm::vec2(glm::dot(p - view.eyePosition, view.right),
+                         glm::dot(p - view.eyePosition, view.up));
+    };
+    SceneryCut::Quad q;
+    q.origin = onView(world(0, 0));
+    const glm::vec2 alongU = onView(world(1, 0)) - q.origin;
+    const glm::vec2 alongV = onView(world(0, 1)) - q.origin;
+    q.extent = {alongU.x, alongV.y};
+    q.depth = glm::dot(world(0.5f, 0.5f) - view.eyePosition, view.forward);
+    q.opaque = !s.round && s.color.a >= 1.0f;
+    constexpr float kSlant = 1e-4f;
+    q.aligned = view.orthographic && std::abs(alongU.y) <= kSlant * std::abs(alongU.x) &&
+                std::abs(alongV.x) <= kSlant * std::abs(alongV.y);
+    return q;
+}
+
 void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
     flatVertices.clear();
     std::stable_sort(sprites.begin(), sprites.end(), [](const auto* a, const auto* b) {
         return a->sortingOrder < b->sortingOrder;
     });
-    behindEnd = 0;
+    // Sorted: the scenery (a negative sortingOrder) comes first, cut to what shows.
+    scenery.clear();
+    sceneryQuads.clear();
+    size_t next = 0;
+    for (; next < sprites.size() && sprites[next]->sortingOrder < 0; ++next) {
+        const SpriteRenderer& s = *sprites[next];
+        const glm::vec2 size = s.DrawSize();
+        if (size.x != 0 && size.y != 0) {
+            scenery.push_back({&s, s.Object().DrawLocalToWorld(step, fraction)});
+            sceneryQuads.push_back(SceneryQuadOf(s, scenery.back().model, view));
+            ++stats.sprites;
+        }
+    }
+    SceneryCut::Apply(sceneryQuads);
     behindBlends.clear();
-    for (const SpriteRenderer* s : sprites) {
-        const glm::vec2 size = s->DrawSize();
-        if (size.x == 0 || size.y == 0) {
-            continue;
+    for (size_t i = 0; i < scenery.size(); ++i) {
+        if (!sceneryQuads[i].Empty()) {
+            AppendSprite(*scenery[i].sprite, scenery[i].model, sceneryQuads[i].uv);
+            behindBlends.push_back(!sceneryQuads[i].opaque);
         }
-        const glm::vec2 pivot = s->sprite ? s->sprite->pivot : glm::vec2(0.5f);
-        const glm::mat4 model = s->Object().DrawLocalToWorld(step, fraction);
-        const float edge = s->round ? kRoundSpriteEdge : 0.0f;
-        auto corner = [&](float u, float v) {
-            const glm::vec4 local((u - pivot.x) * size.x, (v - pivot.y) * size.y, 0, 1);
-            return FlatVertex{glm::vec3(model * local), s->color, {u, v}, edge};
-        };
-        const FlatVertex a = corner(0, 0), b = corner(1, 0), c = corner(1, 1), d = corner(0, 1);
-        flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
-        if (s->sortingOrder < 0) {
-            behindEnd = flatVertices.size();  // sorted: the scenery comes first
-            behindBlends.push_back(s->round || s->color.a < 1.0f);
+    }
+    behindEnd = flatVertices.size();
+    for (; next < sprites.size(); ++next) {
+        const SpriteRenderer& s = *sprites[next];
+        const glm::vec2 size = s.DrawSize();
+        if (size.x != 0 && size.y != 0) {
+            AppendSprite(s, s.Object().DrawLocalToWorld(step, fraction), {0, 0, 1, 1});
+            ++stats.sprites;
         }
-        ++stats.sprites;
     }
     for (const ParticleEffect* e : effects) {
         const float edge = e->round ? kParticleEdge : 0.0f;
@@ -681,9 +731,13 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     }
     const glm::ivec4 rect = PictureRect(drawable);
     const Camera* camera = scene.MainCamera();
-    r.ClearPicture(drawable, rect, camera);
+    r.ClearUncovered(drawable, rect, camera);
     r.Gather(scene, camera);
     if (camera) {
+        _stats.worldScale = _scale.Current();
+        const glm::ivec2 size = glm::max(
+            glm::ivec2(glm::round(glm::vec2(rect.z, rect.w) * _stats.worldScale)), glm::ivec2(1));
+        r.world.Begin(size, camera->backgroundColor);
         // Opaque meshes; sprites behind everything; see-through meshes over them; the other
         // sprites and particles, tested against the meshes' depth but not writing it (flat
         // things never hide each other, their order does); debug lines over all.
@@ -701,6 +755,7 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
         r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size());
+        r.world.End(rect);
         r.DrawWorldText(view, rect, _stats);
     }
     DebugLines::Clear();

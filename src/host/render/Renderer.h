@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/render/RenderScale.h"
 #include "host/scene/Scene.h"
 
 namespace host {
@@ -17,10 +18,12 @@ class UiRenderer;
 // objects.
 //
 // A frame: the picture is letterboxed into the drawable at the design aspect (black bars,
-// never stretched) and cleared with the main camera's background; then lit MeshRenderers,
-// SpriteRenderers (alpha-blended, by sortingOrder), particle effects, debug lines, text placed
-// in the world (WorldText) and TextLabels, in that order, then the user interface's canvases
-// (UiRenderer). Without a main camera only the text and the user interface are drawn.
+// never stretched). The world (lit MeshRenderers, SpriteRenderers alpha-blended by
+// sortingOrder, particle effects, debug lines) is drawn offscreen on the main camera's
+// background at the render scale (WorldTarget, RenderScale) and laid onto the picture; then
+// text placed in the world (WorldText), TextLabels and the user interface's canvases
+// (UiRenderer), at full resolution. Without a main camera only the text and the user
+// interface are drawn.
 class Renderer : public FramePass {
 public:
     struct Options {
@@ -42,6 +45,11 @@ public:
 
     // Draws into the default framebuffer; the caller presents it.
     void Draw(Scene& scene, glm::ivec2 drawableSize);
+
+    // The world's resolution: full until given a frame budget, then lower while the frames
+    // the caller reports run late.
+    RenderScale& Scale() { return _scale; }
+    const RenderScale& Scale() const { return _scale; }
 
     // The user interface's pictures (SVG sprites of the library), rasterised on a worker
     // thread for `pixelsPerUnit` (see UiRenderer::SetPictures) while the scene is set up.
@@ -73,6 +81,7 @@ public:
         int particles = 0;
         int lines = 0;
         int glyphs = 0;
+        float worldScale = 1;  // the world's share of the picture's resolution
     };
     const Stats& LastFrame() const { return _stats; }
 
@@ -80,6 +89,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
     std::unique_ptr<UiRenderer> _ui;  // the user interface, over everything else
+    RenderScale _scale;
     float _designAspect = 0;
     glm::ivec2 _drawableSize{0, 0};
     Stats _stats;

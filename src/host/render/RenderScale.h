@@ -1,0 +1,56 @@
+#pragma once
+
+#include <limits>
+
+namespace host {
+
+// The share of the picture's resolution the world is drawn at (Renderer), which drops a step
+// while frames run late and climbs back once they have been on time for a while; text and the
+// user interface always draw at full resolution. It only listens: the caller reports how long
+// each frame took, so it runs the same under a test's fixed frame times.
+//
+// A frame is late when it takes longer than the budget. Two late frames within a second drop a
+// step. After a stretch with none (2 s at first) it tries the step above, if the stretch's
+// slowest frame, made longer by the steps' ratio of sides, would still have taken at most 90 %
+// of the budget (else it waits another stretch): a late frame within the try's first second
+// drops back at once, and dropping back before the try has held 5 s doubles the stretch (up to
+// 30 s); a try that holds 5 s sets it back to 2 s.
+class RenderScale {
+public:
+    static constexpr float kSteps[] = {1.0f, 0.85f, 0.72f, 0.6f, 0.5f};
+    static constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
+
+    // Seconds a frame may take; 0 (the default) keeps full resolution. Lets a held step go.
+    void SetBudget(double seconds);
+    double Budget() const { return _budget; }
+
+    // How long the frame drawn at Current() took. Negative or not a number: ignored.
+    void FrameTook(double seconds);
+    float Current() const { return kSteps[_step]; }
+    int Step() const { return _step; }
+
+    // Keeps step `step` (clamped to kSteps) whatever the frames take, for pictures and
+    // benchmarks of one scale, until SetBudget.
+    void Hold(int step);
+
+private:
+    static constexpr double kWindowSeconds = 1.0;
+    static constexpr double kFirstRetrySeconds = 2.0;
+    static constexpr double kLongestRetrySeconds = 30.0;
+    static constexpr double kTrialSeconds = 1.0;
+    static constexpr double kHeldSeconds = 5.0;
+    static constexpr double kHeadroom = 0.9;  // of the budget, for a step up
+
+    void Down();
+
+    double _budget = 0;
+    bool _held = false;
+    int _step = 0;
+    double _sinceLate = std::numeric_limits<double>::infinity();  // seconds of frames
+    double _slowest = 0;   // the longest frame since the last late one or change of step
+    bool _trying = false;  // stepped up less than kHeldSeconds ago
+    double _sinceUp = 0;
+    double _retry = kFirstRetrySeconds;
+};
+
+}  // namespace host

@@ -1,0 +1,105 @@
+#include "host/render/WorldTarget.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace host {
+
+namespace {
+
+// Two triangles in this order and a fragment shader that only samples: the shape llvmpipe
+// recognises as a window-aligned textured rectangle.
+constexpr const char* kLayVertex = R"(#version 330 core
+const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                 vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+out vec2 vUv;
+void main() {
+    vUv = kCorners[gl_VertexID];
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kLayFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uPicture, vUv);
+}
+)";
+
+}  // namespace
+
+WorldTarget::WorldTarget()
+    : _program(gl::MakeProgram("the world's picture", kLayVertex, kLayFragment)),
+      _vao(gl::MakeVertexArray()) {
+    glUseProgram(_program.Id());
+    glUniform1i(glGetUniformLocation(_program.Id(), "uPicture"), 0);
+    glUseProgram(0);
+    Allocate({1, 1});
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        throw std::runtime_error("the driver cannot draw the world offscreen (framebuffer status " +
+                                 std::to_string(status) + ")");
+    }
+}
+
+void WorldTarget::Allocate(glm::ivec2 size) {
+    _framebuffer = gl::MakeFramebuffer();
+    _color = gl::MakeTexture();
+    _depth = gl::MakeRenderbuffer();
+    glBindTexture(GL_TEXTURE_2D, _color.Id());
+    // Unsized RGBA given as BGRA: the driver keeps it in that order.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, _depth.Id());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _color.Id(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth.Id());
+    _size = size;
+}
+
+void WorldTarget::Begin(glm::ivec2 size, glm::vec4 background) {
+    if (size != _size) {
+        Allocate(size);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, size.x, size.y);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(background.r, background.g, background.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void WorldTarget::End(glm::ivec4 rect) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(rect.x, rect.y, rect.z, rect.w);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(_program.Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _color.Id());
+    // Pixel for pixel at full scale: nearest is a plain copy.
+    const GLint filter = _size == glm::ivec2(rect.z, rect.w) ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glBindVertexArray(_vao.Id());
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glScissor(rect.x, rect.y, rect.z, rect.w);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+}  // namespace host
