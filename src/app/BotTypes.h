@@ -9,10 +9,6 @@ namespace app {
 // comes; the casual one taps when it feels like it, with a person's reaction time and aim.
 enum class BotTypes { Careful, Casual };
 
-inline const char* BotTypeName(BotTypes type) {
-    return type == BotTypes::Casual ? "casual" : "careful";
-}
-
 inline std::optional<BotTypes> ParseBotType(std::string_view name) {
     if (name == "careful") {
         return BotTypes::Careful;

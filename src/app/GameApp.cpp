@@ -401,6 +401,7 @@ int GameApp::Run() {
 
     int exitCode = 0;
     RunReport report;
+    double botSeconds = 0;  // of the wall time, what the automatic player took
     const auto wallStart = std::chrono::steady_clock::now();
     game::RunStats::Reset();
     // Read by the level starter before its first frame; a replay opens as it was recorded.
@@ -472,7 +473,7 @@ int GameApp::Run() {
             if (bot) {
                 const auto botStart = std::chrono::steady_clock::now();
                 bot->AfterFrame(scene);
-                report.botSeconds +=
+                botSeconds +=
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - botStart)
                         .count();
             }
@@ -509,7 +510,6 @@ int GameApp::Run() {
             }
         }
         saveScreenshot();  // the window was closed before a last frame came
-        const double botSeconds = report.botSeconds;
         report = Summarise(scene.Time().time);
         report.botSeconds = botSeconds;
         report.frames = scene.Time().frameCount;

@@ -31,8 +31,6 @@ public:
     // Reached by name through the delayed call that Hide schedules.
     virtual void DesactivateMenuObject();
 
-    MenuTypes GetMenuType() const { return menuType; }
-
 protected:
     host::Ref<host::Animator> _animator;
     std::vector<host::Ref<host::SceneObject>> _menuObjects;

@@ -29,8 +29,6 @@ public:
     virtual void ActivateWidgetObject();
     virtual void DesactivateWidgetObject();
 
-    WidgetTypes GetWidgetType() const { return widgetType; }
-
 protected:
     host::Ref<host::Animator> _animator;
     std::vector<host::Ref<host::SceneObject>> _widgetObjects;

@@ -22,7 +22,6 @@ public:
 
     // Seconds a frame may take; 0 (the default) keeps full resolution. Lets a held step go.
     void SetBudget(double seconds);
-    double Budget() const { return _budget; }
 
     // How long the frame drawn at Current() took. Negative or not a number: ignored.
     void FrameTook(double seconds);

@@ -53,7 +53,6 @@ public:
 
     ListenerId AddListener(std::function<void()> listener);
     void RemoveListener(ListenerId id);
-    size_t ListenerCount() const { return _listeners.size(); }
 
     // Fires the press: what a touch released over the button does.
     void Click();
