@@ -21,12 +21,18 @@ target_link_options(heapfall PRIVATE
   # The frame loop is a browser frame callback, so no ASYNCIFY: the wasm stays small and fast.
   -sALLOW_MEMORY_GROWTH=1
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']"
+  # SDL's audio and the page hooks call these runtime functions, which emscripten leaves out
+  # unless asked (a file, as the names' "$" do not survive the build tool's quoting).
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-functions.txt
+  -sEXPORTED_FUNCTIONS=@${CMAKE_SOURCE_DIR}/cmake/web-exported-functions.txt
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   -sENVIRONMENT=web
   -lidbfs.js
-  --preload-file ${stage}/data@/data
-  --preload-file ${stage}/fonts@/usr/share/fonts/truetype/dejavu)
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/host/store/StorePersistenceWeb.js"
+  "SHELL:--preload-file ${stage}/data@/data"
+  "SHELL:--preload-file ${stage}/fonts@/usr/share/fonts/truetype/dejavu")
+set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS
+  ${CMAKE_SOURCE_DIR}/src/host/store/StorePersistenceWeb.js)
 set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS ${stage}/stamp)
 
 # The sizes the player downloads, raw and compressed, against the budget.

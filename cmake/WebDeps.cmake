@@ -28,7 +28,8 @@ target_link_libraries(heapfall_web_libs INTERFACE
   ${deps}/lib/libBulletDynamics.a ${deps}/lib/libBulletCollision.a ${deps}/lib/libLinearMath.a
   ${deps}/lib/libSDL2_mixer.a ${deps}/lib/libSDL2.a ${deps}/lib/libsqlite3.a)
 # Exceptions are off in emscripten unless asked for; the engine catches them.
-target_compile_options(heapfall_web_libs INTERFACE -fexceptions)
+# libc++ 13 has the coroutine types only in std::experimental, which clang 14 marks deprecated.
+target_compile_options(heapfall_web_libs INTERFACE -fexceptions -Wno-deprecated-experimental-coroutine)
 target_link_options(heapfall_web_libs INTERFACE -fexceptions)
 target_compile_definitions(heapfall_web_libs INTERFACE HEAPFALL_GLES=1)
 
