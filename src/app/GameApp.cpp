@@ -323,7 +323,14 @@ int GameApp::Run() {
     std::unique_ptr<host::Window> window;
     if (!o.headless) {
         try {
-            window = std::make_unique<host::Window>(host::Window::Options{});
+            host::Window::Options options;
+            if (o.windowSize) {
+                // Asked for by size: opened at exactly that size, never shrunk to the display.
+                options.size = {o.windowSize->first, o.windowSize->second};
+                options.fitDisplay = false;
+            }
+            options.fullscreen = o.fullscreen;
+            window = std::make_unique<host::Window>(options);
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
