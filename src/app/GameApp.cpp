@@ -428,7 +428,8 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
-        std::optional<std::chrono::steady_clock::time_point> lastPresented;
+        // When the last frame was shown; none right after a start or a suspension.
+        auto lastPresented = std::chrono::steady_clock::time_point::min();
         bool screenshotTaken = false;
         auto saveScreenshot = [&] {
             if (!window || !o.screenshot || screenshotTaken) {
@@ -460,7 +461,7 @@ int GameApp::Run() {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
                     last = std::chrono::steady_clock::now();
-                    lastPresented.reset();
+                    lastPresented = std::chrono::steady_clock::time_point::min();
                     continue;
                 }
                 const auto now = std::chrono::steady_clock::now();
@@ -514,9 +515,9 @@ int GameApp::Run() {
                 // The scale's windows run on the wall clock: the time since the last report.
                 renderer->Scale().FrameTook(
                     std::chrono::duration<double>(spent).count(),
-                    lastPresented
-                        ? std::chrono::duration<double>(presented - *lastPresented).count()
-                        : 0.0);
+                    lastPresented == std::chrono::steady_clock::time_point::min()
+                        ? 0.0
+                        : std::chrono::duration<double>(presented - lastPresented).count());
                 lastPresented = presented;
                 const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
                     window->RefreshInterval() * 0.95);
