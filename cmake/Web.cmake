@@ -15,6 +15,9 @@ add_custom_target(heapfall_web_data DEPENDS ${stage}/stamp)
 add_executable(heapfall src/app/mainWeb.cpp)
 add_dependencies(heapfall heapfall_web_data)
 target_compile_options(heapfall PRIVATE ${HEAPFALL_WARNINGS})
+# The collector the page sends to when its address names none (?analytics=URL); none by default.
+set(HEAPFALL_WEB_ANALYTICS_URL "" CACHE STRING "Analytics collector of the browser build")
+target_compile_definitions(heapfall PRIVATE HEAPFALL_WEB_ANALYTICS_URL="${HEAPFALL_WEB_ANALYTICS_URL}")
 target_link_libraries(heapfall PRIVATE heapfall_app)
 set_target_properties(heapfall PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${HEAPFALL_SITE_DIR})
 target_link_options(heapfall PRIVATE
@@ -34,6 +37,11 @@ target_link_options(heapfall PRIVATE
 set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/host/store/StorePersistenceWeb.js)
 set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS ${stage}/stamp)
+
+# A bare page beside the program, where the full page (web/) is not there.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/web/index.html)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/web-minimal.html ${HEAPFALL_SITE_DIR}/index.html COPYONLY)
+endif()
 
 # The sizes the player downloads, raw and compressed, against the budget.
 add_custom_command(TARGET heapfall POST_BUILD

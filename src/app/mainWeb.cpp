@@ -1,7 +1,126 @@
+// The program in the browser: the page's query is its command line, and the browser calls each
+// frame (requestAnimationFrame through emscripten_set_main_loop_arg) instead of a loop that would
+// block the page. The run's report is on the page as window.heapfallReport, updated at each
+// level's end and at the run's end.
+//
+// Query keys: bot=1, seed=N, level=N, max-seconds=S, debug-lines=1, analytics=URL (else the
+// build's HEAPFALL_WEB_ANALYTICS_URL), store=default|PATH (the automatic player keeps its
+// progress in memory unless asked, as on the desktop).
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "host/store/SqliteStore.h"
+
+namespace {
+
+// The query's keys as command-line words, one a line (malloc'd, freed by the caller).
+// clang-format off
+EM_JS(char*, heapfall_query_arguments, (), {
+    var words = [];
+    var flags = {"bot" : "--bot", "debug-lines" : "--debug-lines"};
+    var values = {
+        "seed" : "--seed",
+        "level" : "--level",
+        "max-seconds" : "--max-seconds",
+        "analytics" : "--analytics-url",
+        "store" : "--store"
+    };
+    var query = new URLSearchParams(location.search);
+    query.forEach(function(value, key) {
+        if (flags[key] && value !== "0" && value !== "false") {
+            words.push(flags[key]);
+        } else if (values[key]) {
+            words.push(values[key], value);
+        }
+    });
+    var text = words.join("\n");
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, heapfall_publish_report, (const char* json, int finished), {
+    try {
+        window.heapfallReport = JSON.parse(UTF8ToString(json));
+        window.heapfallReport.finished = !!finished;
+        window.dispatchEvent(new CustomEvent("heapfallreport", {detail : window.heapfallReport}));
+    } catch (e) {
+        console.warn("heapfall: unreadable report", e);
+    }
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, heapfall_stopped, (int code), {
+    window.heapfallExitCode = code;
+    if (code !== 0 && typeof window.heapfallNotice === "function") {
+        window.heapfallNotice(
+            "Heapfall stopped (see the browser's console). Reload to play again.");
+    }
+});
+// clang-format on
+
+std::vector<std::string> QueryArguments() {
+    std::unique_ptr<char, decltype(&std::free)> text(heapfall_query_arguments(), &std::free);
+    std::vector<std::string> args;
+    std::istringstream lines(text ? text.get() : "");
+    for (std::string line; std::getline(lines, line);) {
+        args.push_back(line == "default" && !args.empty() && args.back() == "--store"
+                           ? host::DefaultStorePath()
+                           : line);
+    }
+    return args;
+}
+
+std::unique_ptr<app::GameApp> program;
+
+void RunFrame(void* /*unused*/) {
+    if (program->Frame()) {
+        return;  // the browser paces the frames
+    }
+    emscripten_cancel_main_loop();
+    const app::RunReport report = program->Report();
+    const int code = program->Finish();
+    heapfall_publish_report(report.ToJson().c_str(), 1);
+    heapfall_stopped(code);
+}
+
+}  // namespace
 
 int main() {
-    auto parsed = app::CommandLine::Parse({});
-    return app::GameApp(std::move(parsed.options)).Run();
+    std::vector<std::string> args = QueryArguments();
+    const bool hasCollector = std::find(args.begin(), args.end(), "--analytics-url") != args.end();
+    if (!hasCollector && *HEAPFALL_WEB_ANALYTICS_URL != '\0') {
+        args.insert(args.end(), {"--analytics-url", HEAPFALL_WEB_ANALYTICS_URL});
+    }
+    auto parsed = app::CommandLine::Parse(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "heapfall: %s\n", parsed.error.c_str());
+        heapfall_stopped(2);
+        return 2;
+    }
+    program = std::make_unique<app::GameApp>(std::move(parsed.options));
+    program->onLevelEnd = [](const app::RunReport& report) {
+        heapfall_publish_report(report.ToJson().c_str(), 0);
+    };
+    if (const std::optional<int> code = program->Start()) {
+        heapfall_stopped(*code);
+        return *code;
+    }
+    heapfall_publish_report(program->Report().ToJson().c_str(), 0);
+    // The program's state outlives main(): the runtime stays up for the frame callbacks.
+    emscripten_set_main_loop_arg(&RunFrame, nullptr, 0, 0);
+    return 0;
 }

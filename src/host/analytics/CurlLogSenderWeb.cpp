@@ -15,6 +15,7 @@ namespace host {
 namespace {
 
 // The logs address for `url`, or "!" and the reason; malloc'd, freed by the caller.
+// clang-format off
 EM_JS(char*, heapfall_logs_url, (const char* url), {
     var text = UTF8ToString(url);
     var answer;
@@ -44,6 +45,7 @@ EM_JS(char*, heapfall_logs_url, (const char* url), {
     stringToUTF8(answer, out, size);
     return out;
 });
+// clang-format on
 
 }  // namespace
 

@@ -41,6 +41,7 @@ DurableAnalyticsClient::Options AtLeastOne(DurableAnalyticsClient::Options optio
 
 // Starts a POST of `body` to `url`; returns its number. The answer waits in
 // Module.heapfallFetches until taken.
+// clang-format off
 EM_JS(int, heapfall_fetch_start, (const char* url, const char* body, int timeoutMs), {
     var state = Module["heapfallFetches"] = Module["heapfallFetches"] || {next: 1, done: {}};
     var id = state.next++;
@@ -68,19 +69,25 @@ EM_JS(int, heapfall_fetch_start, (const char* url, const char* body, int timeout
     });
     return id;
 });
+// clang-format on
 
 // The answer's HTTP status (0 without one), or -1 while the fetch is under way.
+// clang-format off
 EM_JS(int, heapfall_fetch_status, (int id), {
     var state = Module["heapfallFetches"];
     var answer = state && state.done[id];
     return answer ? answer.status : -1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, heapfall_fetch_retry_after, (int id), {
     return Module["heapfallFetches"].done[id].retryAfter;
 });
+// clang-format on
 
 // The answer's body (malloc'd, freed by the caller), and the answer forgotten.
+// clang-format off
 EM_JS(char*, heapfall_fetch_take_body, (int id), {
     var state = Module["heapfallFetches"];
     var text = state.done[id].body;
@@ -90,7 +97,9 @@ EM_JS(char*, heapfall_fetch_take_body, (int id), {
     stringToUTF8(text, out, size);
     return out;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, heapfall_send_beacon, (const char* url, const char* body), {
     var u = UTF8ToString(url);
     var b = UTF8ToString(body);
@@ -110,10 +119,12 @@ EM_JS(int, heapfall_send_beacon, (const char* url, const char* body), {
         return 0;
     }
 });
+// clang-format on
 
 using HiddenCall = void (*)(void*);
 
 // Calls `hidden(client)` when the page is hidden or closed.
+// clang-format off
 EM_JS(void, heapfall_on_page_hidden, (HiddenCall hidden, void* client), {
     var call = function() {
         if (document.visibilityState === "hidden") dynCall("vi", hidden, [client]);
@@ -121,6 +132,7 @@ EM_JS(void, heapfall_on_page_hidden, (HiddenCall hidden, void* client), {
     document.addEventListener("visibilitychange", call);
     window.addEventListener("pagehide", function() { dynCall("vi", hidden, [client]); });
 });
+// clang-format on
 
 void PageHidden(void* client) {
     static_cast<DurableAnalyticsClient*>(client)->FlushBeforeExit();

@@ -7,6 +7,7 @@
 
 #include "host/Log.h"
 #include "host/audio/Synthesiser.h"
+#include "host/platform/Workers.h"
 
 namespace host {
 
@@ -60,7 +61,7 @@ void SDLCALL MixerAudio::CountFrames(void* self, Uint8*, int length) {
 void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
     _variants.clear();
     _made.clear();
-    _making = std::async(std::launch::async, [sounds] {
+    _making = std::async(WorkerLaunch(), [sounds] {
         Made made;
         for (const SoundParameters& s : sounds) {
             made.emplace(s.name, Synthesiser::Render(s, kSampleRate));

@@ -8,9 +8,11 @@ namespace {
 
 // StorePersistenceWeb.js defines the copy; a page without it (a bare test page) keeps files in
 // memory only.
+// clang-format off
 EM_JS(void, heapfall_sync_files, (), {
     if (Module["heapfallSyncFiles"]) Module["heapfallSyncFiles"]();
 });
+// clang-format on
 
 }  // namespace
 

@@ -14,7 +14,9 @@ namespace host {
 
 namespace {
 
+// clang-format off
 EM_JS(int, heapfall_owns_store, (), { return Module["heapfallOwnsStore"] === false ? 0 : 1; });
+// clang-format on
 
 }  // namespace
 
