@@ -1,5 +1,5 @@
 # The browser build's program: build/web/site/heapfall.{js,wasm,data}. The page around it, its
-# manifest and service worker come from web/.
+# manifest and service worker come from web/ (scripts/web-page).
 set(HEAPFALL_SITE_DIR ${CMAKE_SOURCE_DIR}/build/web/site CACHE PATH "Where the page is written")
 set(stage ${CMAKE_BINARY_DIR}/web-data)
 
@@ -37,11 +37,6 @@ target_link_options(heapfall PRIVATE
 set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/host/store/StorePersistenceWeb.js)
 set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS ${stage}/stamp)
-
-# A bare page beside the program, where the full page (web/) is not there.
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/web/index.html)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/web-minimal.html ${HEAPFALL_SITE_DIR}/index.html COPYONLY)
-endif()
 
 # The sizes the player downloads, raw and compressed, against the budget.
 add_custom_command(TARGET heapfall POST_BUILD

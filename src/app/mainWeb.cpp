@@ -4,14 +4,15 @@
 // level's end and at the run's end.
 //
 // Query keys: bot=1, seed=N, level=N, max-seconds=S, debug-lines=1, analytics=URL (else the
-// build's HEAPFALL_WEB_ANALYTICS_URL), store=default|PATH (the automatic player keeps its
-// progress in memory unless asked, as on the desktop).
+// build's HEAPFALL_WEB_ANALYTICS_URL), store=default|:memory:|PATH (default: the player's
+// progress, which the automatic player keeps too here).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
 #include "host/store/SqliteStore.h"
+#include "host/store/Store.h"
+#include "rules/LevelProgressSaver.h"
+#include "rules/StoredKeys.h"
 
 namespace {
 
@@ -54,7 +58,7 @@ EM_JS(char*, heapfall_query_arguments, (), {
 EM_JS(void, heapfall_publish_report, (const char* json, int finished), {
     try {
         window.heapfallReport = JSON.parse(UTF8ToString(json));
-        window.heapfallReport.finished = !!finished;
+        window.heapfallReport["finished"] = !!finished;
         window.dispatchEvent(new CustomEvent("heapfallreport", {detail : window.heapfallReport}));
     } catch (e) {
         console.warn("heapfall: unreadable report", e);
@@ -86,15 +90,36 @@ std::vector<std::string> QueryArguments() {
 
 std::unique_ptr<app::GameApp> program;
 
+// Levels past this are not looked for in the progress.
+constexpr int kMostLevels = 200;
+
+// The report as --report writes it, with what the store holds: whether this tab saves, the
+// levels passed, the accumulated score and the current level.
+void Publish(const app::RunReport& report, bool finished) {
+    nlohmann::json json = nlohmann::json::parse(report.ToJson());
+    host::Store& store = host::Store::Current();
+    const auto* file = dynamic_cast<const host::SqliteStore*>(&store);
+    nlohmann::json passed = nlohmann::json::array();
+    for (int level = 1; level <= kMostLevels; ++level) {
+        if (game::LevelProgressSaver::GetLevelPassed(level)) {
+            passed.push_back(level);
+        }
+    }
+    const std::string scoreKey(game::StoredKeys::kCurScore);
+    json["store"] = {{"saving", file != nullptr && !file->ReadOnly()},
+                     {"passed", std::move(passed)},
+                     {"score", store.HasKey(scoreKey) ? store.GetInt(scoreKey) : 0},
+                     {"level", game::LevelProgressSaver::GetCurrentLevel()}};
+    heapfall_publish_report(json.dump().c_str(), finished ? 1 : 0);
+}
+
 void RunFrame(void* /*unused*/) {
     if (program->Frame()) {
         return;  // the browser paces the frames
     }
     emscripten_cancel_main_loop();
-    const app::RunReport report = program->Report();
-    const int code = program->Finish();
-    heapfall_publish_report(report.ToJson().c_str(), 1);
-    heapfall_stopped(code);
+    Publish(program->Report(), true);
+    heapfall_stopped(program->Finish());
 }
 
 }  // namespace
@@ -105,6 +130,12 @@ int main() {
     if (!hasCollector && *HEAPFALL_WEB_ANALYTICS_URL != '\0') {
         args.insert(args.end(), {"--analytics-url", HEAPFALL_WEB_ANALYTICS_URL});
     }
+    // The page is a player's browser profile (or a test's own): the automatic player keeps its
+    // progress there too, unless the query names another store.
+    const bool bot = std::find(args.begin(), args.end(), "--bot") != args.end();
+    if (bot && std::find(args.begin(), args.end(), "--store") == args.end()) {
+        args.insert(args.end(), {"--store", host::DefaultStorePath()});
+    }
     auto parsed = app::CommandLine::Parse(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "heapfall: %s\n", parsed.error.c_str());
@@ -112,14 +143,12 @@ int main() {
         return 2;
     }
     program = std::make_unique<app::GameApp>(std::move(parsed.options));
-    program->onLevelEnd = [](const app::RunReport& report) {
-        heapfall_publish_report(report.ToJson().c_str(), 0);
-    };
+    program->onLevelEnd = [](const app::RunReport& report) { Publish(report, false); };
     if (const std::optional<int> code = program->Start()) {
         heapfall_stopped(*code);
         return *code;
     }
-    heapfall_publish_report(program->Report().ToJson().c_str(), 0);
+    Publish(program->Report(), false);
     // The program's state outlives main(): the runtime stays up for the frame callbacks.
     emscripten_set_main_loop_arg(&RunFrame, nullptr, 0, 0);
     return 0;

@@ -30,6 +30,22 @@ glm::ivec2 CssSize() {
             std::max(1, static_cast<int>(std::lround(h)))};
 }
 
+// The browser calls no frames while the page is hidden, so the frame loop never sees the window
+// go: the page stops SDL's sound itself then, and starts it again when it is shown.
+// clang-format off
+EM_JS(void, heapfall_pause_sound_while_hidden, (), {
+    document.addEventListener("visibilitychange", function() {
+        var context = Module["SDL2"] && Module["SDL2"].audioContext;
+        if (!context) return;
+        if (document.visibilityState === "hidden") {
+            context.suspend();
+        } else if (context.state === "suspended") {
+            context.resume();
+        }
+    });
+});
+// clang-format on
+
 }  // namespace
 
 Window::Window(const Options& options) {
@@ -61,6 +77,7 @@ Window::Window(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot create a WebGL 2 context: " + reason);
     }
+    heapfall_pause_sound_while_hidden();
 }
 
 glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 /*usable*/) {
