@@ -273,6 +273,11 @@ TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater
              raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kGarbage);
              return raw->Url();
          }},
+        {"a 2xx status line, then the answer breaks off in its headers",
+         [&] {
+             raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kCutHeaders);
+             return raw->Url();
+         }},
         {"never answers",
          [&] {
              raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kSilent);
@@ -293,7 +298,7 @@ TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater
         client.reset();
         raw.reset();
     }
-    ExpectKeptAndDeliveredLater(8);
+    ExpectKeptAndDeliveredLater(4 + std::size(cases));
 }
 
 TEST_F(DurableAnalyticsClientTest, OddAcceptingAnswersStillDeleteTheBatch) {
