@@ -436,6 +436,8 @@ TEST(CurlLogSenderTest, LogsUrlTakesHttpCollectorsOnly) {
         {"http://127.0.0.1:4318", "http://127.0.0.1:4318/v1/logs"},
         {"http://collector:4318/", "http://collector:4318/v1/logs"},
         {"https://example.org/otlp/v1/logs", "https://example.org/otlp/v1/logs"},
+        {"http://collector:4318/v1/logs/", "http://collector:4318/v1/logs"},
+        {"http://collector:4318/otlp/v1/logs//?key=1", "http://collector:4318/otlp/v1/logs?key=1"},
         {"HTTPS://Example.org/base//?key=1#part", "https://Example.org/base/v1/logs?key=1"},
         {"ftp://example.org", nullptr},
         {"file:///etc/passwd", nullptr},

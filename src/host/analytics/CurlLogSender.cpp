@@ -217,16 +217,17 @@ std::optional<std::string> CurlLogSender::LogsUrl(std::string_view url, std::str
         *error = "the URL names no host";
         return std::nullopt;
     }
+    // A base address or the logs address itself, either with a slash at the end.
     std::string path = part(CURLUPART_PATH);
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
     if (!EndsWith(path, "/v1/logs")) {
-        while (!path.empty() && path.back() == '/') {
-            path.pop_back();
-        }
         path += "/v1/logs";
-        if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
-            *error = "not a URL";
-            return std::nullopt;
-        }
+    }
+    if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
+        *error = "not a URL";
+        return std::nullopt;
     }
     // Whatever came after a '#' never goes to a server.
     curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
