@@ -241,6 +241,25 @@ TEST_F(DurableAnalyticsClientTest, ARecordRefusedAloneIsGivenUpAndTheOthersArriv
     EXPECT_EQ(Queued(), 0u);
 }
 
+TEST_F(DurableAnalyticsClientTest, RecordsRefusedInPartAreNamedInOneLineASession) {
+    Fill(10);
+    LoopbackCollector collector;
+    collector.SetAnswer([](size_t, const auto&, httplib::Response& res) {
+        res.set_content(R"({"partialSuccess":{"rejectedLogRecords":"1"}})", "application/json");
+    });
+    auto options = Options(collector.Url());
+    options.batchSize = 2;
+    auto client = Open(options);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Delivered(*client, 10));
+    client.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(collector.Posts().size(), 5u);
+    EXPECT_EQ(err,
+              "heapfall: the analytics collector refused 5 records this session as malformed; "
+              "given up\n");
+}
+
 TEST_F(DurableAnalyticsClientTest, ACollectorThatRefusesEverythingLosesNothing) {
     Fill(20);
     LoopbackCollector collector;
