@@ -366,7 +366,9 @@ int GameApp::Run() {
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
     std::optional<AudioSession> sound;
     try {
-        sound.emplace(std::move(sounds), window != nullptr, o.soundLog);
+        // The automatic player and replays go through the hints as a newcomer would, and
+        // leave the player's own settings as they were.
+        sound.emplace(std::move(sounds), window != nullptr, !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
