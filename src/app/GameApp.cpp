@@ -323,7 +323,14 @@ int GameApp::Run() {
     std::unique_ptr<host::Window> window;
     if (!o.headless) {
         try {
-            window = std::make_unique<host::Window>(host::Window::Options{});
+            host::Window::Options options;
+            if (o.windowSize) {
+                // Asked for by size: opened at exactly that size, never shrunk to the display.
+                options.size = {o.windowSize->first, o.windowSize->second};
+                options.fitDisplay = false;
+            }
+            options.fullscreen = o.fullscreen;
+            window = std::make_unique<host::Window>(options);
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
@@ -421,6 +428,7 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> lastPresented;
         bool screenshotTaken = false;
         auto saveScreenshot = [&] {
             if (!window || !o.screenshot || screenshotTaken) {
@@ -452,6 +460,7 @@ int GameApp::Run() {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
                     last = std::chrono::steady_clock::now();
+                    lastPresented.reset();
                     continue;
                 }
                 const auto now = std::chrono::steady_clock::now();
@@ -500,8 +509,15 @@ int GameApp::Run() {
                 // Where the swap does not wait for the display (no vsync, a virtual screen),
                 // frames are paced to the display's rate instead of spinning; a little short
                 // of it, so a swap that does wait is never pushed past its moment.
-                const auto spent = std::chrono::steady_clock::now() - last;
-                renderer->Scale().FrameTook(std::chrono::duration<double>(spent).count());
+                const auto presented = std::chrono::steady_clock::now();
+                const auto spent = presented - last;
+                // The scale's windows run on the wall clock: the time since the last report.
+                renderer->Scale().FrameTook(
+                    std::chrono::duration<double>(spent).count(),
+                    lastPresented
+                        ? std::chrono::duration<double>(presented - *lastPresented).count()
+                        : 0.0);
+                lastPresented = presented;
                 const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
                     window->RefreshInterval() * 0.95);
                 if (spent < pace) {
