@@ -19,6 +19,7 @@
 #include "app/AudioSession.h"
 #include "app/Bot.h"
 #include "app/DataChecks.h"
+#include "app/FrameLog.h"
 #include "app/GameComponents.h"
 #include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
@@ -150,6 +151,10 @@ std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o
                           "); analytics stay on this machine");
         }
     }
+    if (!options.endpoint.empty()) {
+        // The address as posted to, so a path the collector does not serve shows at once.
+        host::WarnLog("heapfall: analytics go to " + options.endpoint);
+    }
     std::string warning;
     auto client = host::DurableAnalyticsClient::Open(std::move(options), &warning);
     if (!warning.empty()) {
@@ -257,6 +262,9 @@ std::string RunReport::ToJson() const {
                      {"merge_gap_max", mergeGapMax},
                      {"bot_seconds", botSeconds},
                      {"levels", std::move(entries)}};
+    if (!framesShown.is_null()) {
+        j["frames_shown"] = framesShown;
+    }
     return j.dump(2) + "\n";
 }
 
@@ -382,7 +390,9 @@ int GameApp::Run() {
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
     std::optional<AudioSession> sound;
     try {
-        sound.emplace(std::move(sounds), window != nullptr, o.soundLog);
+        // The automatic player and replays go through the hints as a newcomer would, and
+        // leave the player's own settings as they were.
+        sound.emplace(std::move(sounds), window != nullptr, !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
@@ -464,7 +474,9 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
-        std::optional<std::chrono::steady_clock::time_point> lastPresented;
+        // When the last frame was shown; none right after a start or a suspension.
+        auto lastPresented = std::chrono::steady_clock::time_point::min();
+        FrameLog frameLog(window ? window->RefreshInterval().count() * 1.1 : 0);
         bool screenshotTaken = false;
         auto saveScreenshot = [&] {
             if (!window || !o.screenshot || screenshotTaken) {
@@ -508,7 +520,7 @@ int GameApp::Run() {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
                     last = std::chrono::steady_clock::now();
-                    lastPresented.reset();
+                    lastPresented = std::chrono::steady_clock::time_point::min();
                     continue;
                 }
                 const auto now = std::chrono::steady_clock::now();
@@ -560,11 +572,13 @@ int GameApp::Run() {
                 const auto presented = std::chrono::steady_clock::now();
                 const auto spent = presented - last;
                 // The scale's windows run on the wall clock: the time since the last report.
-                renderer->Scale().FrameTook(
-                    std::chrono::duration<double>(spent).count(),
-                    lastPresented
-                        ? std::chrono::duration<double>(presented - *lastPresented).count()
-                        : 0.0);
+                const double work = std::chrono::duration<double>(spent).count();
+                const double interval =
+                    lastPresented == std::chrono::steady_clock::time_point::min()
+                        ? 0.0
+                        : std::chrono::duration<double>(presented - lastPresented).count();
+                frameLog.Add(work, interval, renderer->Scale().Step());
+                renderer->Scale().FrameTook(work, interval);
                 lastPresented = presented;
                 const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
                     window->RefreshInterval() * 0.95);
@@ -577,6 +591,7 @@ int GameApp::Run() {
         report = Summarise(scene.Time().time);
         report.botSeconds = botSeconds;
         report.frames = scene.Time().frameCount;
+        report.framesShown = frameLog.ToJson();
         scene.DestroyAll();
         sound->Attach(nullptr);
     }
