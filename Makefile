@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang fuzz deps build format bench web
+.PHONY: run test asan clang fuzz deps build format bench web web-page web-run web-test web-test-deps
 
 deps:
 	@bash scripts/install-deps
@@ -39,6 +39,23 @@ web: deps
 	@bash scripts/install-web-deps
 	NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
+	@python3 scripts/web-page
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The web build's page (make web runs it after linking the game), its server and browser test.
+BIND ?= 127.0.0.1
+PORT ?= 8080
+
+web-page:
+	@python3 scripts/web-page
+
+web-run: web
+	python3 scripts/web-serve --dir build/web/site --bind $(BIND) --port $(PORT)
+
+web-test-deps:
+	@bash scripts/install-web-test
+
+web-test: web web-test-deps
+	node --test tests/web/heapfall.test.mjs

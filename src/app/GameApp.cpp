@@ -19,6 +19,7 @@
 #include "app/AudioSession.h"
 #include "app/Bot.h"
 #include "app/DataChecks.h"
+#include "app/FrameLog.h"
 #include "app/GameComponents.h"
 #include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
@@ -43,6 +44,7 @@
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
 #include "rules/RunStats.h"
+#include "ui/PauseWidget.h"
 
 namespace app {
 
@@ -68,6 +70,25 @@ public:
 private:
     host::TouchSource& _inner;
     std::function<glm::vec2(glm::vec2)> _map;
+};
+
+// The player's touches, then those the program makes for them: Esc, and the window being
+// hidden, press the pause button by a tap on it, so a recording keeps the pause as a touch.
+class WithProgramTouches : public host::TouchSource {
+public:
+    // A finger of its own, apart from the mouse's and a screen's first fingers.
+    static constexpr int kFinger = 9;
+
+    WithProgramTouches(host::TouchSource& inner, host::ScriptedTouches& program)
+        : _inner(inner), _program(program) {}
+    void Collect(std::vector<host::TouchEvent>& events) override {
+        _inner.Collect(events);
+        _program.Collect(events);
+    }
+
+private:
+    host::TouchSource& _inner;
+    host::ScriptedTouches& _program;
 };
 
 void Error(const std::string& line) {
@@ -129,6 +150,10 @@ std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o
             host::WarnLog("heapfall: HEAPFALL_ANALYTICS_URL ignored (" + why +
                           "); analytics stay on this machine");
         }
+    }
+    if (!options.endpoint.empty()) {
+        // The address as posted to, so a path the collector does not serve shows at once.
+        host::WarnLog("heapfall: analytics go to " + options.endpoint);
     }
     std::string warning;
     auto client = host::DurableAnalyticsClient::Open(std::move(options), &warning);
@@ -237,6 +262,9 @@ std::string RunReport::ToJson() const {
                      {"merge_gap_max", mergeGapMax},
                      {"bot_seconds", botSeconds},
                      {"levels", std::move(entries)}};
+    if (!framesShown.is_null()) {
+        j["frames_shown"] = framesShown;
+    }
     return j.dump(2) + "\n";
 }
 
@@ -275,6 +303,9 @@ struct GameApp::Session {
     host::ScriptedTouches botTouches;
     std::optional<host::ReplaySource> replaySource;
     std::optional<LetterboxedTouches> windowTouches;
+    host::ScriptedTouches programTouches;
+    std::optional<WithProgramTouches> withProgramTouches;
+    bool wasSuspended = false;
     std::optional<Bot> bot;
     std::unique_ptr<host::RecordingWriter> writer;
     std::unique_ptr<host::RecordingSource> recorder;
@@ -288,6 +319,7 @@ struct GameApp::Session {
     // When the last frame was shown; none right after a start or a suspension.
     std::chrono::steady_clock::time_point lastPresented =
         std::chrono::steady_clock::time_point::min();
+    std::optional<FrameLog> frameLog;
     bool screenshotTaken = false;
     std::optional<double> levelEndedAt;
     size_t levelsReported = 0;
@@ -415,7 +447,9 @@ std::optional<int> GameApp::Start() {
 
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
     try {
-        s.sound.emplace(std::move(s.sounds), s.window != nullptr, o.soundLog);
+        // The automatic player and replays go through the hints as a newcomer would, and
+        // leave the player's own settings as they were.
+        s.sound.emplace(std::move(s.sounds), s.window != nullptr, !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
@@ -439,6 +473,11 @@ std::optional<int> GameApp::Start() {
                                                        session->header.screen);
         });
         source = &*s.windowTouches;
+    }
+    // Not in a replay: that plays the touches it recorded and nothing else.
+    if (!s.recording && s.window) {
+        s.withProgramTouches.emplace(*source, s.programTouches);
+        source = &*s.withProgramTouches;
     }
     if (o.bot && !s.recording) {
         s.bot.emplace(s.botTouches, header.seed, o.botType);
@@ -480,7 +519,17 @@ std::optional<int> GameApp::Start() {
     s.maxSeconds =
         o.maxSeconds ? *o.maxSeconds : (s.window || s.recording ? 1e300 : kDefaultHeadlessSeconds);
     s.last = std::chrono::steady_clock::now();
+    s.frameLog.emplace(s.window ? s.window->RefreshInterval().count() * 1.1 : 0);
     return std::nullopt;
+}
+
+bool GameApp::PressPause() {
+    Session& s = *_session;
+    const auto at = s.withProgramTouches ? game::PauseWidget::PauseButtonAt() : std::nullopt;
+    if (at) {
+        s.programTouches.Tap(*at, WithProgramTouches::kFinger);
+    }
+    return at.has_value();
 }
 
 void GameApp::SaveScreenshot() {
@@ -510,8 +559,19 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
             s.ended = true;
             return std::nullopt;
         }
-        s.sound->HandleKeys(s.window->TakeKeyPresses());
+        const std::vector<SDL_Keycode> keys = s.window->TakeKeyPresses();
+        // Esc in play opens the pause card; on the card, or on any other screen, it quits.
+        if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() && !PressPause()) {
+            s.ended = true;
+            return std::nullopt;
+        }
+        s.sound->HandleKeys(keys);
         s.sound->SetPaused(s.window->Suspended());
+        // Hidden in play, the game pauses, and the card is up when it comes back.
+        if (s.window->Suspended() && !s.wasSuspended) {
+            PressPause();
+        }
+        s.wasSuspended = s.window->Suspended();
         if (s.window->Suspended()) {
             // Hidden or minimised: no frames, and no jump when it comes back.
             s.window->WaitForEvent(100);
@@ -580,11 +640,13 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
         const auto presented = std::chrono::steady_clock::now();
         const auto spent = presented - s.last;
         // The scale's windows run on the wall clock: the time since the last report.
-        s.renderer->Scale().FrameTook(
-            std::chrono::duration<double>(spent).count(),
+        const double work = std::chrono::duration<double>(spent).count();
+        const double interval =
             s.lastPresented == std::chrono::steady_clock::time_point::min()
                 ? 0.0
-                : std::chrono::duration<double>(presented - s.lastPresented).count());
+                : std::chrono::duration<double>(presented - s.lastPresented).count();
+        s.frameLog->Add(work, interval, s.renderer->Scale().Step());
+        s.renderer->Scale().FrameTook(work, interval);
         s.lastPresented = presented;
         const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
             s.window->RefreshInterval() * 0.95);
@@ -604,6 +666,7 @@ RunReport GameApp::Report() const {
     RunReport report = Summarise(s.scene->Time().time);
     report.botSeconds = s.botSeconds;
     report.frames = s.scene->Time().frameCount;
+    report.framesShown = s.frameLog ? s.frameLog->ToJson() : nlohmann::json();
     report.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallStart).count();
     return report;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct RunReport {
     double mergeGapMax = 0;
     double botSeconds = 0;  // of wallSeconds, the time the automatic player took to decide
     std::vector<game::RunStats::Level> levels;
+    nlohmann::json framesShown;  // FrameLog's summary of a windowed run; null headless
 
     std::string ToJson() const;
 };
@@ -77,6 +79,8 @@ public:
 private:
     struct Session;
     void SaveScreenshot();
+    // Presses the pause button, where the game in play shows one; false where there is none.
+    bool PressPause();
 
     CommandLine _options;
     std::unique_ptr<Session> _session;

@@ -94,20 +94,8 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
-    switch (event.event) {
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_MINIMIZED:
-            _suspended = true;
-            break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_EXPOSED:
-            _suspended = false;
-            break;
-        default:
-            break;
-    }
+void Window::HandleWindowEvent(const SDL_WindowEvent& /*event*/) {
+    // Pump() reads the window's events itself: see there.
 }
 
 bool Window::Pump() {
@@ -126,18 +114,24 @@ bool Window::Pump() {
         h = css.y;
     }
     const glm::ivec2 drawable = DrawableSize();
+    // The browser calls no frames while the page is hidden, so a hiding shows only as events
+    // waiting when it is back: the frame that finds one counts as suspended, and the program
+    // pauses the game as it does for a hidden desktop window.
+    bool hidden = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_WINDOWEVENT) {
-            HandleWindowEvent(event.window);
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                                              event.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            hidden = true;
         }
-        // A page is left by the browser, never by a key: Escape and closing are not quits.
+        // A page is left by the browser, never by a key: Escape goes to the page, not the game.
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
             event.key.keysym.sym != SDLK_ESCAPE) {
             _keyPresses.push_back(event.key.keysym.sym);
         }
         _touches.Handle(event, {w, h}, drawable);
     }
+    _suspended = hidden;
     return true;
 }
 
