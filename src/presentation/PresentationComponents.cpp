@@ -4,6 +4,7 @@
 #include "presentation/CameraShake.h"
 #include "presentation/CameraSizeController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/LandingGuide.h"
 #include "presentation/Message2.h"
 #include "presentation/ObjectAutoscaler.h"
 #include "presentation/Onboarding.h"
@@ -26,6 +27,7 @@ void RegisterPresentationComponents() {
     registry.Register<ObjectAutoscaler2>("ObjectAutoscaler2");
     registry.Register<SoundController>("SoundController");
     registry.Register<Onboarding>("Onboarding");
+    registry.Register<LandingGuide>("LandingGuide");
 }
 
 }  // namespace game
