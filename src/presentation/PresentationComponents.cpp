@@ -5,6 +5,7 @@
 #include "presentation/CameraSizeController.h"
 #include "presentation/EffectsController.h"
 #include "presentation/LandingGuide.h"
+#include "presentation/LostMarks.h"
 #include "presentation/Message2.h"
 #include "presentation/ObjectAutoscaler.h"
 #include "presentation/Onboarding.h"
@@ -28,6 +29,7 @@ void RegisterPresentationComponents() {
     registry.Register<SoundController>("SoundController");
     registry.Register<Onboarding>("Onboarding");
     registry.Register<LandingGuide>("LandingGuide");
+    registry.Register<LostMarks>("LostMarks");
 }
 
 }  // namespace game
