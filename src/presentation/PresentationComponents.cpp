@@ -7,9 +7,10 @@
 #include "presentation/LandingGuide.h"
 #include "presentation/LostMarks.h"
 #include "presentation/Message2.h"
+#include "presentation/MusicController.h"
 #include "presentation/ObjectAutoscaler.h"
-#include "presentation/Onboarding.h"
 #include "presentation/ObjectAutoscaler2.h"
+#include "presentation/Onboarding.h"
 #include "presentation/Scaler.h"
 #include "presentation/SceneResources.h"
 #include "presentation/SoundController.h"
@@ -30,6 +31,7 @@ void RegisterPresentationComponents() {
     registry.Register<Onboarding>("Onboarding");
     registry.Register<LandingGuide>("LandingGuide");
     registry.Register<LostMarks>("LostMarks");
+    registry.Register<MusicController>("MusicController");
 }
 
 }  // namespace game
