@@ -292,6 +292,7 @@ struct GameApp::Session {
     std::optional<host::AssetLibrary> assets;
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
+    host::MusicParameters music;
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<host::Renderer> renderer;
@@ -381,6 +382,7 @@ std::optional<int> GameApp::Start() {
         s.roots = loader.LoadAll();
         CheckGameData(assets, s.roots);
         s.sounds = AudioSession::LoadSounds(assets);
+        s.music = AudioSession::LoadMusic(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -449,7 +451,8 @@ std::optional<int> GameApp::Start() {
     try {
         // The automatic player and replays go through the hints as a newcomer would, and
         // leave the player's own settings as they were.
-        s.sound.emplace(std::move(s.sounds), s.window != nullptr, !o.bot && !o.replay, o.soundLog);
+        s.sound.emplace(std::move(s.sounds), std::move(s.music), s.window != nullptr,
+                        !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
