@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang fuzz deps build format bench
+.PHONY: run test asan clang libcxx fuzz deps build format bench
 
 deps:
 	@bash scripts/install-deps
@@ -25,6 +25,9 @@ asan:
 
 clang:
 	$(MAKE) test PRESET=clang
+
+libcxx:
+	$(MAKE) test PRESET=libcxx
 
 fuzz: deps
 	JOBS=$(JOBS) scripts/fuzz-data 60
