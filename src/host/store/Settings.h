@@ -27,6 +27,9 @@ public:
     void SetBool(std::string_view key, bool value);
 
     const std::optional<std::filesystem::path>& Path() const { return _path; }
+    // From now on changes last only in memory: the automatic player and replays read the
+    // player's settings but never write them.
+    void KeepChangesInMemory() { _path.reset(); }
 
     // The settings the game reads and writes. Set by whoever owns them (the program or a
     // test); never null: before anything is set they are process-wide, in memory.
