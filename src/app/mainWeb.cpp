@@ -1,7 +1,7 @@
 // The program in the browser: the page's query is its command line, and the browser calls each
 // frame (requestAnimationFrame through emscripten_set_main_loop_arg) instead of a loop that would
-// block the page. The run's report is on the page as window.heapfallReport, updated at each
-// level's end and at the run's end.
+// block the page. window.heapfallReport() gives the run's report as it is, and a
+// "heapfallreport" event on window brings it at each level's end and at the run's end.
 //
 // Query keys: bot=1, seed=N, level=N, max-seconds=S, debug-lines=1, analytics=URL (else the
 // build's HEAPFALL_WEB_ANALYTICS_URL), store=default|:memory:|PATH (default: the player's
@@ -54,12 +54,21 @@ EM_JS(char*, heapfall_query_arguments, (), {
 });
 // clang-format on
 
+// window.heapfallReport(): the report as it is now (the last one once the run is over).
 // clang-format off
-EM_JS(void, heapfall_publish_report, (const char* json, int finished), {
+EM_JS(void, heapfall_expose_report, (), {
+    window.heapfallReport = function() {
+        return JSON.parse(UTF8ToString(_heapfall_report_json()));
+    };
+});
+// clang-format on
+
+// A "heapfallreport" event on window, with the report, at each level's end and the run's end.
+// clang-format off
+EM_JS(void, heapfall_announce_report, (const char* json), {
     try {
-        window.heapfallReport = JSON.parse(UTF8ToString(json));
-        window.heapfallReport["finished"] = !!finished;
-        window.dispatchEvent(new CustomEvent("heapfallreport", {detail : window.heapfallReport}));
+        window.dispatchEvent(new CustomEvent("heapfallreport",
+                                             {detail : JSON.parse(UTF8ToString(json))}));
     } catch (e) {
         console.warn("heapfall: unreadable report", e);
     }
@@ -93,9 +102,12 @@ std::unique_ptr<app::GameApp> program;
 // Levels past this are not looked for in the progress.
 constexpr int kMostLevels = 200;
 
-// The report as --report writes it, with what the store holds: whether this tab saves, the
-// levels passed, the accumulated score and the current level.
-void Publish(const app::RunReport& report, bool finished) {
+// The run's report once it is over.
+std::string finalReport;
+
+// The report as --report writes it, with `finished` and what the store holds: whether this tab
+// saves, the levels passed, the accumulated score and the current level.
+std::string ReportJson(const app::RunReport& report, bool finished) {
     nlohmann::json json = nlohmann::json::parse(report.ToJson());
     host::Store& store = host::Store::Current();
     const auto* file = dynamic_cast<const host::SqliteStore*>(&store);
@@ -106,11 +118,12 @@ void Publish(const app::RunReport& report, bool finished) {
         }
     }
     const std::string scoreKey(game::StoredKeys::kCurScore);
+    json["finished"] = finished;
     json["store"] = {{"saving", file != nullptr && !file->ReadOnly()},
                      {"passed", std::move(passed)},
                      {"score", store.HasKey(scoreKey) ? store.GetInt(scoreKey) : 0},
                      {"level", game::LevelProgressSaver::GetCurrentLevel()}};
-    heapfall_publish_report(json.dump().c_str(), finished ? 1 : 0);
+    return json.dump();
 }
 
 void RunFrame(void* /*unused*/) {
@@ -118,8 +131,20 @@ void RunFrame(void* /*unused*/) {
         return;  // the browser paces the frames
     }
     emscripten_cancel_main_loop();
-    Publish(program->Report(), true);
-    heapfall_stopped(program->Finish());
+    finalReport = ReportJson(program->Report(), true);
+    const int code = program->Finish();
+    program.reset();
+    heapfall_announce_report(finalReport.c_str());
+    heapfall_stopped(code);
+}
+
+}  // namespace
+
+// The page's window.heapfallReport() calls this. The text lasts until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* heapfall_report_json() {
+    static std::string text;
+    text = program ? ReportJson(program->Report(), false) : finalReport;
+    return text.c_str();
 }
 
 }  // namespace
@@ -143,12 +168,15 @@ int main() {
         return 2;
     }
     program = std::make_unique<app::GameApp>(std::move(parsed.options));
-    program->onLevelEnd = [](const app::RunReport& report) { Publish(report, false); };
+    program->onLevelEnd = [](const app::RunReport& report) {
+        heapfall_announce_report(ReportJson(report, false).c_str());
+    };
     if (const std::optional<int> code = program->Start()) {
+        program.reset();
         heapfall_stopped(*code);
         return *code;
     }
-    Publish(program->Report(), false);
+    heapfall_expose_report();
     // The program's state outlives main(): the runtime stays up for the frame callbacks.
     emscripten_set_main_loop_arg(&RunFrame, nullptr, 0, 0);
     return 0;
