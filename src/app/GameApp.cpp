@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -28,6 +30,7 @@
 #include "host/analytics/DurableAnalyticsClient.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataDigest.h"
+#include "host/data/RegularFile.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
@@ -108,6 +111,31 @@ bool CanWrite(const std::string& file) {
         std::filesystem::remove(file, ec);
     }
     return true;
+}
+
+// Writes `text` as the whole of `file`; "" once every byte has reached it (written and the
+// file closed: a full disk shows only there), else why not.
+std::string WriteWholeFile(const std::string& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size() && error == 0) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote > 0) {
+            done += static_cast<size_t>(wrote);
+        } else if (wrote == 0) {
+            error = EIO;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error != 0 ? std::strerror(error) : "";
 }
 
 // The queue sits beside the progress, and like it only a player's own game keeps it on disk
@@ -249,7 +277,7 @@ std::filesystem::path DefaultDataDir() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const auto installed = exe.parent_path().parent_path() / "share" / "heapfall" / "data";
-        if (std::filesystem::exists(installed / "scene.json")) {
+        if (std::filesystem::exists(installed / "scene.json", ec)) {
             return installed;
         }
     }
@@ -275,9 +303,18 @@ int GameApp::Run() {
 
     const std::filesystem::path dataDir =
         o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
-    if (!std::filesystem::is_regular_file(dataDir / "scene.json")) {
-        Error("no scene data in " + dataDir.string() + " (expected scene.json there)");
-        return 2;
+    {
+        std::error_code ec;
+        const auto scene = std::filesystem::status(dataDir / "scene.json", ec);
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+            Error("cannot read the scene data in " + host::ShownPath(dataDir) + " (" +
+                  ec.message() + ")");
+            return 2;
+        }
+        if (scene.type() != std::filesystem::file_type::regular) {
+            Error("no scene data in " + host::ShownPath(dataDir) + " (expected scene.json there)");
+            return 2;
+        }
     }
 
     host::RegisterHostComponents();
@@ -285,6 +322,7 @@ int GameApp::Run() {
 
     // All data is read and checked before any window opens.
     host::AssetLibrary assets(dataDir);
+    host::RecordingHeader header;
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
     try {
@@ -292,19 +330,24 @@ int GameApp::Run() {
         roots = loader.LoadAll();
         CheckGameData(assets, roots);
         sounds = AudioSession::LoadSounds(assets);
+        header.data = host::DataDigest(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
     }
 
-    host::RecordingHeader header;
-    header.data = host::DataDigest(dataDir);
     if (recording && recording->header.data != header.data) {
         Error(*o.replay + " was recorded with other scene data than " + dataDir.string() +
               " (data " + recording->header.data + ", here " + header.data +
               "), so it would play another game");
         return 2;
     }
+    if (recording && !host::SameBuildKind(recording->header.build)) {
+        Error(*o.replay + " was recorded on another kind of build (" + recording->header.build +
+              ", here " + host::BuildKind() + "), whose arithmetic plays another game");
+        return 2;
+    }
+    header.build = host::BuildKind();
     header.seed = recording ? recording->header.seed : o.seed;
     header.level = recording ? recording->header.level : o.level.value_or(0);
     if (header.level != 0 && !HasLevel(roots, header.level)) {
@@ -400,6 +443,7 @@ int GameApp::Run() {
     }
 
     int exitCode = 0;
+    bool replayFinished = false;  // every recorded frame was played
     RunReport report;
     double botSeconds = 0;  // of the wall time, what the automatic player took
     const auto wallStart = std::chrono::steady_clock::now();
@@ -470,6 +514,11 @@ int GameApp::Run() {
                 exitCode = 1;
                 break;
             }
+            if (!sound->LogError().empty()) {
+                Error(sound->LogError());
+                exitCode = 1;
+                break;
+            }
             if (bot) {
                 const auto botStart = std::chrono::steady_clock::now();
                 bot->AfterFrame(scene);
@@ -510,6 +559,7 @@ int GameApp::Run() {
             }
         }
         saveScreenshot();  // the window was closed before a last frame came
+        replayFinished = replaySource && replaySource->Done();
         report = Summarise(scene.Time().time);
         report.botSeconds = botSeconds;
         report.frames = scene.Time().frameCount;
@@ -524,11 +574,28 @@ int GameApp::Run() {
     store.reset();
     game::LevelStarter::openingLevel.reset();
 
+    const host::RecordingOutcome outcome{report.score, report.throws, report.merges, report.lost};
+    if (writer && exitCode == 0) {
+        writer->End(outcome);
+        if (!writer->Error().empty()) {
+            Error(writer->Error());
+            exitCode = 1;
+        }
+    }
+    if (replayFinished && recording->outcome && *recording->outcome != outcome) {
+        const auto told = [](const host::RecordingOutcome& e) {
+            return std::to_string(e.score) + " points, " + std::to_string(e.throws) + " throws, " +
+                   std::to_string(e.merges) + " merges, " + std::to_string(e.lost) + " lost";
+        };
+        Error("the replay of " + *o.replay + " ended with " + told(outcome) +
+              ", its recorded run with " + told(*recording->outcome) +
+              ": it played another game (an edited recording?)");
+        exitCode = 2;
+    }
+
     if (o.report) {
-        std::ofstream out(*o.report, std::ios::trunc);
-        out << report.ToJson();
-        if (!out) {
-            Error("cannot write the report " + *o.report);
+        if (const std::string why = WriteWholeFile(*o.report, report.ToJson()); !why.empty()) {
+            Error("cannot write the report " + *o.report + " (" + why + ")");
             return 1;
         }
     }
