@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang fuzz deps build format bench
+.PHONY: run test asan clang fuzz deps build format bench web-page web-run web-test web-test-deps
 
 deps:
 	@bash scripts/install-deps
@@ -35,3 +35,19 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The web build's page (make web runs it after linking the game), its server and browser test.
+BIND ?= 127.0.0.1
+PORT ?= 8080
+
+web-page:
+	@python3 scripts/web-page
+
+web-run: web
+	python3 scripts/web-serve --dir build/web/site --bind $(BIND) --port $(PORT)
+
+web-test-deps:
+	@bash scripts/install-web-test
+
+web-test: web web-test-deps
+	node --test tests/web/heapfall.test.mjs

@@ -28,7 +28,7 @@ std::vector<host::SoundParameters> AudioSession::LoadSounds(host::AssetLibrary& 
 }
 
 AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, bool windowed,
-                           const std::optional<std::string>& soundLog) {
+                           bool playersOwn, const std::optional<std::string>& soundLog) {
     if (soundLog) {
         _logFile = *soundLog;
         _log.open(*soundLog, std::ios::trunc);
@@ -41,6 +41,9 @@ AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, bool windo
         _settings = host::Settings::OpenFile(host::DefaultSettingsPath(), &warning);
         if (!warning.empty()) {
             host::WarnLog(warning);
+        }
+        if (!playersOwn) {
+            _settings.KeepChangesInMemory();
         }
         std::string error;
         _audio = host::MixerAudio::Open(&error);

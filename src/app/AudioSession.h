@@ -29,9 +29,10 @@ public:
     // host::DataError naming data/sounds.json.
     static std::vector<host::SoundParameters> LoadSounds(host::AssetLibrary& assets);
 
-    // `windowed` opens the mixer (after the window, so SDL is up) and the settings file.
+    // `windowed` opens the mixer (after the window, so SDL is up) and reads the settings
+    // file, which only the player's own game (`playersOwn`) writes to.
     // Throws std::runtime_error when the sound log cannot be written.
-    AudioSession(std::vector<host::SoundParameters> sounds, bool windowed,
+    AudioSession(std::vector<host::SoundParameters> sounds, bool windowed, bool playersOwn,
                  const std::optional<std::string>& soundLog);
     ~AudioSession();
     AudioSession(const AudioSession&) = delete;

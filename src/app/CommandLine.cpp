@@ -19,6 +19,26 @@ bool ParseNumber(const std::string& text, T& out) {
 bool ParseSeconds(const std::string& text, double& out) {
     return ParseNumber(text, out) && std::isfinite(out) && out > 0;
 }
+
+// "WxH" with both sides in range.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) {
+        return std::nullopt;
+    }
+    int w = 0;
+    int h = 0;
+    if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1), h)) {
+        return std::nullopt;
+    }
+    auto inRange = [](int side) {
+        return side >= CommandLine::kMinWindowSide && side <= CommandLine::kMaxWindowSide;
+    };
+    if (!inRange(w) || !inRange(h)) {
+        return std::nullopt;
+    }
+    return std::pair{w, h};
+}
 }  // namespace
 
 const char* CommandLine::Usage() {
@@ -27,7 +47,7 @@ const char* CommandLine::Usage() {
            "                [--store PATH|:memory:] [--debug-lines] [--data DIR]\n"
            "                [--screenshot FILE] [--report FILE] [--record FILE] [--replay FILE]\n"
            "                [--analytics-url URL] [--analytics-db PATH|:memory:]\n"
-           "                [--sound-log FILE]\n";
+           "                [--sound-log FILE] [--window WxH] [--fullscreen]\n";
 }
 
 CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
@@ -82,6 +102,19 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
                 return fail("--max-seconds needs a positive number of seconds");
             }
             o.maxSeconds = s;
+        } else if (arg == "--window") {
+            std::optional<std::pair<int, int>> size;
+            if (value(v)) {
+                size = ParseWindowSize(v);
+            }
+            if (!size) {
+                return fail("--window needs a size WxH, each side " +
+                            std::to_string(kMinWindowSide) + " to " +
+                            std::to_string(kMaxWindowSide) + " pixels (e.g. 1080x2340)");
+            }
+            o.windowSize = size;
+        } else if (arg == "--fullscreen") {
+            o.fullscreen = true;
         } else if (arg == "--analytics-url") {
             std::string why;
             if (!value(v)) {
@@ -112,6 +145,13 @@ CommandLine::Result CommandLine::Parse(const std::vector<std::string>& args) {
     }
     if (o.screenshot && o.headless) {
         return fail("--screenshot needs a window; leave out --headless");
+    }
+    if ((o.windowSize || o.fullscreen) && o.headless) {
+        return fail(std::string(o.windowSize ? "--window" : "--fullscreen") +
+                    " needs a window; leave out --headless");
+    }
+    if (o.windowSize && o.fullscreen) {
+        return fail("--window and --fullscreen cannot be used together");
     }
     if (o.record && o.replay) {
         return fail("--record and --replay cannot be used together");

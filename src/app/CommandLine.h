@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BotTypes.h"
@@ -29,6 +30,12 @@ struct CommandLine {
     std::optional<std::string> analyticsUrl;
     std::optional<std::string> analyticsDb;
     std::optional<std::string> soundLog;
+    std::optional<std::pair<int, int>> windowSize;  // --window WxH, in the display's pixels
+    bool fullscreen = false;
+
+    // The sides --window accepts, in pixels.
+    static constexpr int kMinWindowSide = 100;
+    static constexpr int kMaxWindowSide = 16384;
 
     struct Result;
     static Result Parse(const std::vector<std::string>& args);

@@ -21,6 +21,7 @@
 #include "app/AudioSession.h"
 #include "app/Bot.h"
 #include "app/DataChecks.h"
+#include "app/FrameLog.h"
 #include "app/GameComponents.h"
 #include "app/PortraitScreen.h"
 #include "host/HostComponents.h"
@@ -265,6 +266,9 @@ std::string RunReport::ToJson() const {
                      {"merge_gap_max", mergeGapMax},
                      {"bot_seconds", botSeconds},
                      {"levels", std::move(entries)}};
+    if (!framesShown.is_null()) {
+        j["frames_shown"] = framesShown;
+    }
     return j.dump(2) + "\n";
 }
 
@@ -366,7 +370,14 @@ int GameApp::Run() {
     std::unique_ptr<host::Window> window;
     if (!o.headless) {
         try {
-            window = std::make_unique<host::Window>(host::Window::Options{});
+            host::Window::Options options;
+            if (o.windowSize) {
+                // Asked for by size: opened at exactly that size, never shrunk to the display.
+                options.size = {o.windowSize->first, o.windowSize->second};
+                options.fitDisplay = false;
+            }
+            options.fullscreen = o.fullscreen;
+            window = std::make_unique<host::Window>(options);
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
@@ -398,7 +409,9 @@ int GameApp::Run() {
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
     std::optional<AudioSession> sound;
     try {
-        sound.emplace(std::move(sounds), window != nullptr, o.soundLog);
+        // The automatic player and replays go through the hints as a newcomer would, and
+        // leave the player's own settings as they were.
+        sound.emplace(std::move(sounds), window != nullptr, !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
@@ -465,6 +478,9 @@ int GameApp::Run() {
         const double maxSeconds =
             o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
         auto last = std::chrono::steady_clock::now();
+        // When the last frame was shown; none right after a start or a suspension.
+        auto lastPresented = std::chrono::steady_clock::time_point::min();
+        FrameLog frameLog(window ? window->RefreshInterval().count() * 1.1 : 0);
         bool screenshotTaken = false;
         auto saveScreenshot = [&] {
             if (!window || !o.screenshot || screenshotTaken) {
@@ -496,6 +512,7 @@ int GameApp::Run() {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);
                     last = std::chrono::steady_clock::now();
+                    lastPresented = std::chrono::steady_clock::time_point::min();
                     continue;
                 }
                 const auto now = std::chrono::steady_clock::now();
@@ -549,8 +566,17 @@ int GameApp::Run() {
                 // Where the swap does not wait for the display (no vsync, a virtual screen),
                 // frames are paced to the display's rate instead of spinning; a little short
                 // of it, so a swap that does wait is never pushed past its moment.
-                const auto spent = std::chrono::steady_clock::now() - last;
-                renderer->Scale().FrameTook(std::chrono::duration<double>(spent).count());
+                const auto presented = std::chrono::steady_clock::now();
+                const auto spent = presented - last;
+                // The scale's windows run on the wall clock: the time since the last report.
+                const double work = std::chrono::duration<double>(spent).count();
+                const double interval =
+                    lastPresented == std::chrono::steady_clock::time_point::min()
+                        ? 0.0
+                        : std::chrono::duration<double>(presented - lastPresented).count();
+                frameLog.Add(work, interval, renderer->Scale().Step());
+                renderer->Scale().FrameTook(work, interval);
+                lastPresented = presented;
                 const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
                     window->RefreshInterval() * 0.95);
                 if (spent < pace) {
@@ -563,6 +589,7 @@ int GameApp::Run() {
         report = Summarise(scene.Time().time);
         report.botSeconds = botSeconds;
         report.frames = scene.Time().frameCount;
+        report.framesShown = frameLog.ToJson();
         scene.DestroyAll();
         sound->Attach(nullptr);
     }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct RunReport {
     double mergeGapMax = 0;
     double botSeconds = 0;  // of wallSeconds, the time the automatic player took to decide
     std::vector<game::RunStats::Level> levels;
+    nlohmann::json framesShown;  // FrameLog's summary of a windowed run; null headless
 
     std::string ToJson() const;
 };

@@ -46,6 +46,13 @@ public:
             }
         }
         Each<game::MenuController>([&](const game::MenuController& c) {
+            // None is never registered: such a screen could never be shown.
+            for (const host::Ref<game::Menu>& menu : c.Menus) {
+                if (menu && menu->menuType == game::MenuTypes::None) {
+                    Fail(*menu, "a menuType naming a screen (listed in " + PathOf(c.Object()) +
+                                    " Menus), got None");
+                }
+            }
             Registered(c, c.Menus, "Menus",
                        [](const game::Menu& m) { return std::string(game::Name(m.menuType)); });
         });

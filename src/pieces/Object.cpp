@@ -8,6 +8,7 @@
 #include "host/scene/SceneObject.h"
 #include "pieces/ColliderTriggerSetter.h"
 #include "presentation/EffectsController.h"
+#include "presentation/Onboarding.h"
 #include "presentation/SoundController.h"
 #include "rules/EventController.h"
 
@@ -44,6 +45,9 @@ void Object::OnContactBegin(const host::Collision& collision) {
     }
     if (!_onKonveier && SoundController::instance) {
         SoundController::instance->PlayLanding(glm::length(collision.impulse));
+    }
+    if (!_onKonveier && Onboarding::instance) {
+        Onboarding::instance->NoteLanding();
     }
     if (glm::length(collision.impulse) > kHitImpulse && !collision.contacts.empty() &&
         EffectsController::instance) {

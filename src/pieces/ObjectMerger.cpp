@@ -12,6 +12,7 @@
 #include "host/scene/SceneObject.h"
 #include "pieces/Object.h"
 #include "pieces/Pool.h"
+#include "presentation/Onboarding.h"
 #include "rules/GameController.h"
 #include "rules/RunStats.h"
 
@@ -175,6 +176,9 @@ void ObjectMerger::MergeCheck() {
     }
     if (GameController::instance) {
         GameController::instance->MergeObjects(total, Object());
+    }
+    if (Onboarding* hints = Onboarding::instance.Get()) {
+        hints->NoteMerge(destroyAfterMerge || !mergedMark ? nullptr : &Object());
     }
     if (destroyAfterMerge) {
         Scene().Destroy(Object());

@@ -9,6 +9,7 @@
 #include "pieces/ColliderTriggerSetter.h"
 #include "pieces/Object.h"
 #include "pieces/Pool.h"
+#include "presentation/Onboarding.h"
 #include "presentation/SceneResources.h"
 #include "presentation/SoundController.h"
 #include "rules/GameController.h"
@@ -254,6 +255,9 @@ void TransporterController::ThrowObject() {
             setter->SetTrigger(true);
         }
         RunStats::CountThrow();
+        if (Onboarding* hints = Onboarding::instance.Get()) {
+            hints->NoteThrow();
+        }
         if (SoundController* sound = SoundController::instance.Get()) {
             sound->Play(SoundController::kThrow);
         }

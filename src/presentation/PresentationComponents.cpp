@@ -6,6 +6,7 @@
 #include "presentation/EffectsController.h"
 #include "presentation/Message2.h"
 #include "presentation/ObjectAutoscaler.h"
+#include "presentation/Onboarding.h"
 #include "presentation/ObjectAutoscaler2.h"
 #include "presentation/Scaler.h"
 #include "presentation/SceneResources.h"
@@ -24,6 +25,7 @@ void RegisterPresentationComponents() {
     registry.Register<ObjectAutoscaler>("ObjectAutoscaler");
     registry.Register<ObjectAutoscaler2>("ObjectAutoscaler2");
     registry.Register<SoundController>("SoundController");
+    registry.Register<Onboarding>("Onboarding");
 }
 
 }  // namespace game

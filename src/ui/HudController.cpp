@@ -28,6 +28,7 @@ void HudController::Describe(host::TypeBuilder<HudController>& t) {
         .Field("currentLevel", &HudController::currentLevel)
         .Field("nextLevel", &HudController::nextLevel)
         .Field("simpleScore", &HudController::simpleScore)
+        .Field("simpleTarget", &HudController::simpleTarget)
         .Field("endlessBlock", &HudController::endlessBlock)
         .Field("hearts", &HudController::hearts)
         .Field("endlessScore", &HudController::endlessScore);
@@ -61,6 +62,7 @@ void HudController::InitHud(bool isEndless) {
 void HudController::Reset() {
     SetText(currentLevel.Get(), GameData::CurrentLevel());
     SetText(nextLevel.Get(), GameData::CurrentLevel() + 1);
+    ShowTarget();
     SetBar(0, false);
     _currentBarValue = 0;
     if (_barCoroutine) {
@@ -83,10 +85,18 @@ void HudController::ShowScore() {
         return;
     }
     SetText(simpleScore.Get(), GameData::Score());
+    ShowTarget();
     if (_barCoroutine) {
         StopRoutine(_barCoroutine);
     }
     _barCoroutine = StartRoutine(ShowBarDelay());
+}
+
+void HudController::ShowTarget() {
+    if (host::UiText* label = simpleTarget.Get()) {
+        label->SetText(std::to_string(GameData::Score()) + " / " +
+                       std::to_string(GameData::ToLevelEndPoints()));
+    }
 }
 
 host::Routine HudController::ShowBarDelay() {

@@ -18,7 +18,8 @@ namespace game {
 // The in-game display. A level with a point target shows the current and the next level
 // number, the score and a bar that runs up toward the target at one full bar a second, green
 // up to half and blue beyond; an endless level shows the score and a heart per remaining life.
-// The game controller sets it up at every game start and tells it of score and lives.
+// The game controller sets it up at every game start and tells it of score and lives. A
+// simple level also shows how far the score is toward the target in figures.
 class HudController : public host::Component {
 public:
     static inline host::Ref<HudController> instance;
@@ -29,6 +30,8 @@ public:
     host::Ref<host::UiText> currentLevel;
     host::Ref<host::UiText> nextLevel;
     host::Ref<host::UiText> simpleScore;
+    // Optional: the score against the level's target ("600 / 1600") beside the bar.
+    host::Ref<host::UiText> simpleTarget;
     host::Ref<host::SceneObject> endlessBlock;
     std::vector<host::Ref<host::SceneObject>> hearts;
     host::Ref<host::UiText> endlessScore;
@@ -51,6 +54,7 @@ private:
     void Reset();
     host::Routine ShowBarDelay();
     void SetBar(float fill, bool blue);
+    void ShowTarget();
 
     bool _isEndless = false;
     float _currentBarValue = 0;

@@ -17,7 +17,7 @@ namespace {
 auto Fields(const CommandLine& o) {
     return std::tie(o.headless, o.bot, o.botType, o.debugLines, o.help, o.level, o.seed,
                     o.seedGiven, o.maxSeconds, o.store, o.dataDir, o.screenshot, o.report, o.record,
-                    o.replay, o.analyticsUrl, o.analyticsDb);
+                    o.replay, o.analyticsUrl, o.analyticsDb, o.windowSize, o.fullscreen);
 }
 
 std::string Join(const std::vector<std::string>& args) {
@@ -117,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                      o.analyticsUrl = "http://127.0.0.1:4318";
                      o.analyticsDb = ":memory:";
                  }},
+        GoodCase{{"--window", "1080x2340"},
+                 [](CommandLine& o) {
+                     o.windowSize = std::pair{1080, 2340};
+                 }},
+        GoodCase{{"--window", "100x16384", "--bot"},
+                 [](CommandLine& o) {
+                     o.windowSize = std::pair{100, 16384};
+                     o.bot = true;
+                 }},
+        GoodCase{{"--fullscreen"}, [](CommandLine& o) { o.fullscreen = true; }},
         // A later value wins.
         GoodCase{{"--level", "2", "--level", "5"}, [](CommandLine& o) { o.level = 5; }}));
 
@@ -174,7 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--analytics-url"}, {"--analytics-url"}},
         BadCase{{"--analytics-url", "ftp://example.org"}, {"--analytics-url", "http"}},
         BadCase{{"--analytics-url", "collector:4318"}, {"--analytics-url"}},
-        BadCase{{"--analytics-db", ""}, {"--analytics-db"}}));
+        BadCase{{"--analytics-db", ""}, {"--analytics-db"}},
+        BadCase{{"--window"}, {"--window", "WxH"}}, BadCase{{"--window", "1080"}, {"--window"}},
+        BadCase{{"--window", "99x2340"}, {"--window", "100", "16384"}},
+        BadCase{{"--window", "1080x16385"}, {"--window", "16384"}},
+        BadCase{{"--window", "1080X2340"}, {"--window"}},
+        BadCase{{"--window", "-5x2340"}, {"--window"}},
+        BadCase{{"--window", "1080x2340x3"}, {"--window"}},
+        BadCase{{"--window", "x"}, {"--window"}},
+        BadCase{{"--window", "99999999999x2"}, {"--window"}},
+        BadCase{{"--headless", "--window", "540x1170"}, {"--window", "--headless"}},
+        BadCase{{"--fullscreen", "--headless"}, {"--fullscreen", "--headless"}},
+        BadCase{{"--window", "540x1170", "--fullscreen"}, {"--window", "--fullscreen"}}));
 
 }  // namespace
 }  // namespace app

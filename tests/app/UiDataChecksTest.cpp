@@ -96,6 +96,15 @@ TEST_F(UiDataChecksTest, EachBrokenExpectationOfTheScreensIsOneLine) {
               [](json& c) { c["menuType"] = "LevelEnd"; }),
          "data/scene.json: UI/GameOver: expected a screen type not listed before in "
          "MenuController Menus, got a second LevelEnd"},
+        {"a screen with no menuType",
+         Edit("ui/game-over.json", {"GameOver"}, "GameOverMenu",
+              [](json& c) { c.erase("menuType"); }),
+         "data/scene.json: UI/GameOver: expected a menuType naming a screen (listed in "
+         "MenuController Menus), got None"},
+        {"a screen typed None",
+         Edit("ui/hud.json", {"Game"}, "Menu", [](json& c) { c["menuType"] = "None"; }),
+         "data/scene.json: UI/Game: expected a menuType naming a screen (listed in "
+         "MenuController Menus), got None"},
         {"a screen without an animator",
          [](const fs::path& data) {
              DataFile f(data / "ui/hud.json");

@@ -108,13 +108,48 @@ TEST(RenderScaleTest, FramesWithLittleToSpareKeepTheStepUntilTheyAreQuicker) {
     // 0.6 / 0.5 of 13 ms is 15.6 ms: on time, but with less than a tenth of it to spare.
     Frames(scale, 20, 0.013);
     EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
-    // One such frame in a stretch holds it back too.
+    // Two such frames in a stretch hold it back too; one stray frame does not.
     scale.FrameTook(kLate);  // a stretch starts after it
+    scale.FrameTook(0.013);
     scale.FrameTook(0.013);
     Frames(scale, 2.1, kOnTime);
     EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
+    scale.FrameTook(0.013);
     Frames(scale, 2.1, kOnTime);
     EXPECT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 2]);
+}
+
+// Paced frames that work a third of their refresh: the windows count the refresh, not the
+// work, so the climb back takes 2 s of play, not 2 s of summed work.
+TEST(RenderScaleTest, WindowsRunOnTheWallClockNotOnSummedWork) {
+    RenderScale scale;
+    scale.SetBudget(kBudget);
+    scale.FrameTook(kLate, kBudget);
+    scale.FrameTook(kLate, kBudget);
+    ASSERT_EQ(scale.Current(), RenderScale::kSteps[1]);
+    constexpr double kWork = 0.006;
+    int frames = 0;
+    while (scale.Current() < 1.0f && frames < 1000) {
+        scale.FrameTook(kWork, kBudget);
+        ++frames;
+    }
+    EXPECT_EQ(scale.Current(), 1.0f);
+    EXPECT_NEAR(frames * kBudget, 2.0, 0.05) << frames << " frames";
+
+    // Late frames 0.9 s apart on the wall clock drop a step however little the frames between
+    // them work; 1.1 s apart they do not.
+    auto lateAfter = [&](double wallSeconds) {
+        for (double t = 0; t < wallSeconds - 1e-9; t += kBudget) {
+            scale.FrameTook(kWork, kBudget);
+        }
+        scale.FrameTook(kLate, kBudget);
+    };
+    Frames(scale, 6, kOnTime);  // the try holds: back to the first wait
+    lateAfter(0);
+    lateAfter(1.1);
+    EXPECT_EQ(scale.Current(), 1.0f);
+    lateAfter(0.9);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[1]);
 }
 
 }  // namespace

@@ -79,6 +79,20 @@ TEST_F(HudTest, ASimpleStartShowsTheLevelsAnEmptyGreenBarAndTheSimpleBlock) {
     EXPECT_EQ(bar().FillAmount(), 0.0f);
 }
 
+TEST_F(HudTest, ASimpleLevelShowsTheScoreAgainstItsTargetFromStartToEachNewScore) {
+    Level(1, 1600);
+    scene.screens.simpleTarget->SetText("left over");
+    hud().InitHud(false);
+    EXPECT_EQ(scene.screens.simpleTarget->Text(), "0 / 1600");
+    Score(600);
+    EXPECT_EQ(scene.screens.simpleTarget->Text(), "600 / 1600");
+    Score(1700);
+    EXPECT_EQ(scene.screens.simpleTarget->Text(), "1700 / 1600") << "past the target as it is";
+    Level(4, 3500);
+    EventController::LevelStart_Call();
+    EXPECT_EQ(scene.screens.simpleTarget->Text(), "0 / 3500") << "the next level's target";
+}
+
 TEST_F(HudTest, TheBarRunsUpAFullBarASecondTurnsBluePastHalfAndEndsOnTheTarget) {
     struct Case {
         int32_t score;

@@ -37,6 +37,7 @@ struct TestScreens {
     host::UiText* currentLevel = nullptr;
     host::UiText* nextLevel = nullptr;
     host::UiText* simpleScore = nullptr;
+    host::UiText* simpleTarget = nullptr;
     host::UiText* endlessScore = nullptr;
     std::vector<host::SceneObject*> hearts;
 
@@ -108,6 +109,7 @@ inline TestScreens AddTestScreens(host::HeadlessContext& ctx, int heartCount = 5
     s.currentLevel = &detail::AddPart<host::UiText>(simple, "Current");
     s.nextLevel = &detail::AddPart<host::UiText>(simple, "Next");
     s.simpleScore = &detail::AddPart<host::UiText>(simple, "Score");
+    s.simpleTarget = &detail::AddPart<host::UiText>(simple, "Target");
     s.endlessScore = &detail::AddPart<host::UiText>(endless, "Score");
     for (int i = 0; i < heartCount; ++i) {
         s.hearts.push_back(
@@ -122,6 +124,7 @@ inline TestScreens AddTestScreens(host::HeadlessContext& ctx, int heartCount = 5
     hud.currentLevel = s.currentLevel;
     hud.nextLevel = s.nextLevel;
     hud.simpleScore = s.simpleScore;
+    hud.simpleTarget = s.simpleTarget;
     hud.endlessScore = s.endlessScore;
     for (host::SceneObject* heart : s.hearts) {
         hud.hearts.emplace_back(heart);

@@ -39,6 +39,8 @@ public:
         // Shrinks a window taller or wider than the display's usable area to fit it, keeping
         // its proportions (not on SDL's offscreen driver, which has no real display).
         bool fitDisplay = true;
+        // Fills the display (its desktop mode), whatever `size` says.
+        bool fullscreen = false;
     };
 
     // `size` scaled down, proportions kept, to fit `usable` less room for a title bar; the

@@ -1,6 +1,7 @@
 #include "host/render/RenderScale.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -11,6 +12,7 @@ void RenderScale::SetBudget(double seconds) {
         _trying = false;
         _sinceLate = std::numeric_limits<double>::infinity();
         _slowest = 0;
+        _secondSlowest = 0;
         _retry = kFirstRetrySeconds;
     }
     _held = false;
@@ -29,27 +31,37 @@ void RenderScale::Down() {
     _step = std::min(_step + 1, kStepCount - 1);
     _sinceLate = 0;
     _slowest = 0;
+    _secondSlowest = 0;
 }
 
-void RenderScale::FrameTook(double seconds) {
+void RenderScale::FrameTook(double seconds, double interval) {
     if (_held || _budget == 0 || !(seconds >= 0)) {
         return;
     }
+    // A clock read out of order, or a frame on a hidden window, never stretches a window
+    // past the work itself.
+    const double wall = interval >= seconds && std::isfinite(interval) ? interval : seconds;
     if (_trying) {
-        _sinceUp += seconds;
+        _sinceUp += wall;
     }
     if (seconds > _budget) {
         const bool again = _sinceLate <= kWindowSeconds;
         const bool failedTry = _trying && _sinceUp <= kTrialSeconds;
         _sinceLate = 0;
         _slowest = 0;
+        _secondSlowest = 0;
         if (again || failedTry) {
             Down();
         }
         return;
     }
-    _sinceLate += seconds;
-    _slowest = std::max(_slowest, seconds);
+    _sinceLate += wall;
+    if (seconds > _slowest) {
+        _secondSlowest = _slowest;
+        _slowest = seconds;
+    } else {
+        _secondSlowest = std::max(_secondSlowest, seconds);
+    }
     if (_trying && _sinceUp >= kHeldSeconds) {
         _retry = kFirstRetrySeconds;
         _trying = false;
@@ -58,9 +70,10 @@ void RenderScale::FrameTook(double seconds) {
         // A frame's pixel work grows with the square of the ratio of sides, the rest of it not
         // at all; the ratio itself lies between. A step that would run late, or nearly, is not
         // worth the try.
-        const bool fits = _slowest * kSteps[_step - 1] / kSteps[_step] <= kHeadroom * _budget;
+        const bool fits = _secondSlowest * kSteps[_step - 1] / kSteps[_step] <= kHeadroom * _budget;
         _sinceLate = 0;
         _slowest = 0;
+        _secondSlowest = 0;
         if (fits) {
             --_step;
             _trying = true;

@@ -9,12 +9,15 @@ namespace host {
 // user interface always draw at full resolution. It only listens: the caller reports how long
 // each frame took, so it runs the same under a test's fixed frame times.
 //
-// A frame is late when it takes longer than the budget. Two late frames within a second drop a
-// step. After a stretch with none (2 s at first) it tries the step above, if the stretch's
-// slowest frame, made longer by the steps' ratio of sides, would still have taken at most 90 %
-// of the budget (else it waits another stretch): a late frame within the try's first second
-// drops back at once, and dropping back before the try has held 5 s doubles the stretch (up to
-// 30 s); a try that holds 5 s sets it back to 2 s.
+// A frame is late when its work takes longer than the budget. Every window below runs on the
+// wall clock (the time from one frame to the next), not on summed work: a frame that works
+// 6 ms of a 16.7 ms refresh moves the windows by 16.7 ms. Two late frames within a second
+// drop a step; a lone one does not. After a stretch with none (2 s at first) it tries the step
+// above, if the stretch's second slowest frame, made longer by the steps' ratio of sides, would
+// still have taken at most 90 % of the budget (else it waits another stretch; one stray slow
+// frame does not hold it down): a late frame within the try's first second drops back at once,
+// and dropping back before the try has held 5 s doubles the stretch (up to 30 s); a try that
+// holds 5 s sets it back to 2 s.
 class RenderScale {
 public:
     static constexpr float kSteps[] = {1.0f, 0.85f, 0.72f, 0.6f, 0.5f};
@@ -23,8 +26,12 @@ public:
     // Seconds a frame may take; 0 (the default) keeps full resolution. Lets a held step go.
     void SetBudget(double seconds);
 
-    // How long the frame drawn at Current() took. Negative or not a number: ignored.
-    void FrameTook(double seconds);
+    // The frame drawn at Current() worked `seconds`, and `interval` seconds of the wall clock
+    // passed since the frame before it was reported (its share of the windows). A negative or
+    // not-a-number work is ignored; an interval shorter than the work counts as the work.
+    void FrameTook(double seconds, double interval);
+    // A frame whose work is all its wall time (back to back, unpaced).
+    void FrameTook(double seconds) { FrameTook(seconds, seconds); }
     float Current() const { return kSteps[_step]; }
     int Step() const { return _step; }
 
@@ -45,8 +52,10 @@ private:
     double _budget = 0;
     bool _held = false;
     int _step = 0;
-    double _sinceLate = std::numeric_limits<double>::infinity();  // seconds of frames
-    double _slowest = 0;   // the longest frame since the last late one or change of step
+    double _sinceLate = std::numeric_limits<double>::infinity();  // wall seconds
+    // The two longest frames since the last late one or change of step.
+    double _slowest = 0;
+    double _secondSlowest = 0;
     bool _trying = false;  // stepped up less than kHeldSeconds ago
     double _sinceUp = 0;
     double _retry = kFirstRetrySeconds;

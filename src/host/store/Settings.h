@@ -34,6 +34,9 @@ public:
     const std::optional<std::filesystem::path>& Path() const { return _path; }
     // Returns once every change so far is in the file (or its write has failed).
     void Flush();
+    // From now on changes last only in memory: the automatic player and replays read the
+    // player's settings but never write them.
+    void KeepChangesInMemory() { _path.reset(); }
 
     // The settings the game reads and writes. Set by whoever owns them (the program or a
     // test); never null: before anything is set they are process-wide, in memory.

@@ -1,0 +1,324 @@
+// The web build in Debian's chromium, driven as a phone: the page, a throw and a merge, a
+// level played to its end by the automatic player, progress kept over a reload and a killed
+// browser, a second tab that saves nothing, an offline start and a new version taking over.
+// Screenshots of each step go to build/web/screens/.
+//
+//   node --test tests/web/heapfall.test.mjs     (make web-test builds the site first)
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import path from 'node:path';
+import {ROOT, PHONE, launch, phonePage, startServer} from './browser.mjs';
+import {decodePng, region, difference} from './png.mjs';
+
+const WEB = path.join(ROOT, 'build', 'web');
+const SITE = process.env.HEAPFALL_SITE || path.join(WEB, 'site');
+const SCREENS = path.join(WEB, 'screens');
+const WORK = path.join(WEB, 'test');  // the served copy of the site and the browser profile
+const SERVED = path.join(WORK, 'site');
+const PROFILE = path.join(WORK, 'profile');
+const SKY = [143, 201, 242];  // the loading cover's and the sky's top colour
+
+let server = null;
+let browser = null;
+
+// --- helpers -------------------------------------------------------------------------------
+
+async function until(what, fn, {timeout = 30000, every = 100} = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await fn();
+    if (last) return last;
+    if (Date.now() > end) throw new Error(`${what}: not within ${timeout / 1000} s`);
+    await new Promise((r) => setTimeout(r, every));
+  }
+}
+
+// The game's own report of the run (window.heapfallReport: an object, its JSON, or a
+// function giving either).
+async function report(page) {
+  return page.evaluate(() => {
+    let r = window.heapfallReport;
+    if (typeof r === 'function') r = r();
+    if (typeof r === 'string') r = JSON.parse(r);
+    return r ? JSON.parse(JSON.stringify(r)) : null;
+  });
+}
+
+async function pageState(page) {
+  return page.evaluate(() => window.heapfallPage && {...window.heapfallPage});
+}
+
+async function shot(page, name) {
+  const file = path.join(SCREENS, name);
+  const png = await page.screenshot({path: file, type: 'png'});
+  return decodePng(Buffer.from(png));
+}
+
+function logOf(page) {
+  return page.heapfallLog.slice(-15).join('\n    ');
+}
+
+async function open(query = '', {browserToUse = browser} = {}) {
+  const page = await phonePage(browserToUse);
+  await page.goto(server.url + query, {waitUntil: 'load'});
+  return page;
+}
+
+async function running(page, what) {
+  const state = await until(`${what}: the game starting`, async () => {
+    const s = await pageState(page);
+    return s && (s.state === 'running' || s.failed) ? s : null;
+  }, {timeout: 60000});
+  assert.equal(state.failed, null, `${what}: the page shows "${state.failed}"\n    ${logOf(page)}`);
+  return state;
+}
+
+async function tapCentre(page, y = 0.55) {
+  await page.touchscreen.tap(PHONE.width / 2, Math.round(PHONE.height * y));
+}
+
+function levelResult(r, level) {
+  return (r?.levels || []).find((l) => l.level === level && (l.completed || l.game_over));
+}
+
+// --- the run ---------------------------------------------------------------------------------
+
+before(async () => {
+  assert.ok(existsSync(path.join(SITE, 'index.html')),
+            `${SITE}/index.html is missing: build the site first (make web)`);
+  rmSync(WORK, {recursive: true, force: true});
+  mkdirSync(SCREENS, {recursive: true});
+  cpSync(SITE, SERVED, {recursive: true});
+  server = await startServer(SERVED);
+  browser = await launch(PROFILE);
+});
+
+after(async () => {
+  await browser?.close().catch(() => {});
+  await server?.stop();
+});
+
+test('the first download fits the 4 MB compressed budget', () => {
+  const build = JSON.parse(readFileSync(path.join(SITE, 'build.json'), 'utf8'));
+  const lines = Object.entries(build.files)
+    .map(([n, f]) => `${n} ${(f.gzip / 1e6).toFixed(2)} MB`).join(', ');
+  assert.ok(build.total.gzip <= build.total.budget_gzip,
+            `the site is ${(build.total.gzip / 1e6).toFixed(2)} MB gzipped, over ` +
+            `${build.total.budget_gzip / 1e6} MB: ${lines}`);
+});
+
+test('without WebGL 2 the page says so instead of going blank', async () => {
+  const page = await phonePage(browser);
+  await page.evaluateOnNewDocument(() => {
+    const get = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+    };
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+  const text = await until('the missing WebGL 2 message', () => page.evaluate(() => {
+    const m = document.getElementById('message');
+    return m && !m.hidden ? document.getElementById('message-text').textContent : null;
+  }));
+  assert.match(text, /WebGL 2/, 'the message names what is missing');
+  const img = await shot(page, '01-no-webgl2.png');
+  // A cover of the page's sky with white text on it, not a blank page.
+  const middle = region(img, [0.05, 0.3, 0.95, 0.7]);
+  assert.ok(middle.share([255, 255, 255], 40) > 0.005, 'the message text is not on screen');
+  assert.ok(region(img, [0, 0, 1, 0.1]).share(SKY, 30) > 0.8, 'the cover is not on screen');
+  await page.close();
+});
+
+let firstShot = null;
+
+test('the page loads with a progress bar into the game, full screen as a phone', async () => {
+  const page = await phonePage(browser);
+  await page.evaluateOnNewDocument(() => {
+    window.__progress = [];
+    new MutationObserver(() => {
+      const bar = document.getElementById('bar');
+      if (bar) window.__progress.push(Number(bar.getAttribute('aria-valuenow')));
+    }).observe(document, {subtree: true, attributes: true, attributeFilter: ['aria-valuenow']});
+  });
+  await page.goto(server.url, {waitUntil: 'load'});
+  await running(page, 'first visit');
+  const progress = await page.evaluate(() => window.__progress);
+  assert.ok(progress.length >= 2 && progress.at(-1) === 100,
+            `the progress bar did not run up to 100 % (saw ${progress.join(', ')})`);
+
+  const layout = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    const ev = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+    c.dispatchEvent(ev);
+    const body = getComputedStyle(document.body);
+    return {x: r.left, y: r.top, w: r.width, h: r.height, pw: c.width, ph: c.height,
+            scrollable: document.scrollingElement.scrollHeight > innerHeight ||
+                        document.scrollingElement.scrollWidth > innerWidth,
+            touchAction: body.touchAction, userSelect: body.userSelect || body.webkitUserSelect,
+            overscroll: body.overscrollBehaviorY, contextMenuBlocked: ev.defaultPrevented,
+            viewport: document.querySelector('meta[name=viewport]').content,
+            screen: window.heapfallScreen()};
+  });
+  assert.deepEqual([layout.x, layout.y, layout.w, layout.h], [0, 0, 390, 844],
+                   'the canvas does not fill the phone\'s screen');
+  assert.deepEqual([layout.pw, layout.ph], [1170, 2532],
+                   'the drawable does not follow devicePixelRatio 3');
+  assert.equal(layout.scrollable, false, 'the page scrolls');
+  assert.equal(layout.touchAction, 'none', 'touch-action is not none');
+  assert.equal(layout.userSelect, 'none', 'text can be selected');
+  assert.equal(layout.overscroll, 'none', 'pull to refresh is not held back');
+  assert.ok(layout.contextMenuBlocked, 'a long press opens the context menu');
+  assert.match(layout.viewport, /viewport-fit=cover/, 'the page ignores the safe area');
+  assert.match(layout.viewport, /user-scalable=no/, 'the page can be zoomed');
+  assert.equal(layout.screen.pixelRatio, 3);
+
+  await new Promise((r) => setTimeout(r, 1500));  // the screen's opening animation
+  firstShot = await shot(page, '02-start.png');
+  const whole = region(firstShot);
+  assert.ok(whole.colours > 40, `the game's first screen looks blank (${whole.colours} colours)`);
+  assert.equal(await page.evaluate(() => document.getElementById('loading').hidden), true,
+               'the loading cover is still over the game');
+  await page.close();
+});
+
+test('a tap throws a piece, and merges score points', async () => {
+  const page = await open();
+  await running(page, 'play by touch');
+  await until('the first screen taking touches', async () => (await report(page)) !== null);
+  const before = await report(page);
+  const throws0 = before.throws ?? 0;
+  await until('a tap throwing a piece', async () => {
+    await tapCentre(page);
+    return ((await report(page)).throws ?? 0) > throws0;
+  }, {timeout: 20000, every: 700});
+  await shot(page, '03-throw.png');
+  // Pieces thrown at one spot pile up; three alike touching merge.
+  const merged = await until('a merge scoring points', async () => {
+    await tapCentre(page);
+    const r = await report(page);
+    return r.merges > 0 && r.score > 0 ? r : null;
+  }, {timeout: 150000, every: 1400});
+  assert.ok(merged.score >= 100, `a merge scored ${merged.score}`);
+  const img = await shot(page, '04-merge-score.png');
+  assert.ok(difference(firstShot, img, [0, 0, 1, 0.25]) > 0.002,
+            'the HUD did not change with the score');
+  await page.close();
+});
+
+let levelEndShot = null;
+
+test('the automatic player plays level 1 to its end; a kill right after keeps the result',
+     async () => {
+  const page = await open('?bot=1&seed=3&level=1');
+  await running(page, 'the automatic player');
+  const ended = await until('level 1 ending', async () => {
+    const r = await report(page);
+    return levelResult(r, 1) ? r : null;
+  }, {timeout: 240000, every: 50});
+  // Killed at once: the result must already be on its way to disk.
+  const killedAt = Date.now();
+  await new Promise((r) => setTimeout(r, 250));
+  browser.process().kill('SIGKILL');
+  await new Promise((r) => browser.process().exitCode !== null ? r() :
+                           browser.process().once('exit', r));
+  assert.ok(levelResult(ended, 1).completed, `level 1 ended without a pass: ` +
+            JSON.stringify(levelResult(ended, 1)));
+  browser = await launch(PROFILE);
+  const again = await open();
+  await running(again, 'after the killed browser');
+  const r = await until('the kept progress in the report', async () => {
+    const rep = await report(again);
+    return rep?.store ? rep : null;
+  });
+  assert.ok(r.store.passed?.includes(1),
+            `level 1 is not kept as passed after the kill ${Date.now() - killedAt} ms after ` +
+            `the level end: ${JSON.stringify(r.store)}`);
+  assert.ok(r.store.score >= levelResult(ended, 1).score,
+            `the accumulated score ${r.store.score} lacks the level's ${levelResult(ended, 1).score}`);
+  await new Promise((res) => setTimeout(res, 1500));
+  levelEndShot = await shot(again, '05-after-kill.png');
+  await again.close();
+});
+
+test('a reload keeps the progress: the game opens on the level choice', async () => {
+  const page = await open();
+  await running(page, 'reload');
+  await page.reload({waitUntil: 'load'});
+  await running(page, 'reload');
+  const r = await until('the report', async () => (await report(page))?.store);
+  assert.ok(r.passed?.includes(1), `level 1 is not passed after a reload: ${JSON.stringify(r)}`);
+  await new Promise((res) => setTimeout(res, 1500));
+  const img = await shot(page, '06-reload.png');
+  assert.ok(difference(firstShot, img, [0, 0.15, 1, 0.85]) > 0.05,
+            'after a reload the screen looks like a first start, not the level choice');
+  await page.close();
+});
+
+test('a second tab reads the progress, saves nothing and says so', async () => {
+  const first = await open();
+  await running(first, 'first tab');
+  await until('the first tab saving', async () => (await report(first))?.store?.saving === true);
+  const second = await open();
+  await running(second, 'second tab');
+  const r = await until('the second tab giving up saving', async () => {
+    const rep = await report(second);
+    return rep?.store && rep.store.saving === false ? rep : null;
+  });
+  assert.ok(r.store.passed?.includes(1), 'the second tab did not read the progress');
+  const notice = await second.evaluate(() => {
+    const n = document.getElementById('notice');
+    return n.hidden ? '' : n.textContent;
+  });
+  assert.match(notice, /saved|sav/i, 'the second tab does not say it saves nothing');
+  const img = await shot(second, '07-second-tab.png');
+  assert.ok(region(img, [0.1, 0.9, 0.9, 0.99]).share([255, 255, 255], 30) > 0.003,
+            'the notice is not on screen');
+  assert.equal((await report(first)).store.saving, true, 'the first tab stopped saving');
+  await second.close();
+  await first.close();
+});
+
+test('offline, the page starts from the service worker', async () => {
+  const page = await open();
+  await running(page, 'online visit');
+  await until('the service worker controlling the page', () => page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    return !!navigator.serviceWorker.controller;
+  }), {timeout: 30000});
+  await server.stop();
+  await page.setOfflineMode(true);
+  await page.reload({waitUntil: 'load'});
+  await running(page, 'offline reload');
+  await new Promise((res) => setTimeout(res, 1500));
+  const img = await shot(page, '08-offline.png');
+  assert.ok(region(img).colours > 40, 'the offline start looks blank');
+  await page.setOfflineMode(false);
+  await page.close();
+});
+
+test('a new build replaces the old one on the next visit', async () => {
+  const old = JSON.parse(readFileSync(path.join(SERVED, 'build.json'), 'utf8')).build;
+  const next = 'next' + old.slice(4);
+  for (const name of ['index.html', 'page.js', 'sw.js', 'build.json']) {
+    const file = path.join(SERVED, name);
+    writeFileSync(file, readFileSync(file, 'utf8').replaceAll(old, next));
+  }
+  server = await startServer(SERVED, server.port);
+  const page = await open();
+  await running(page, 'the visit after a new build');
+  assert.equal(await page.evaluate(() => window.heapfallPage.build), next,
+               'the page is still the old build');
+  const kept = await until('the new worker taking over with its cache alone', () =>
+    page.evaluate(async (want) => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      await reg?.update().catch(() => {});
+      const keys = await caches.keys();
+      return keys.some((k) => k.endsWith(want)) && keys.length === 1 ? keys : null;
+    }, next), {timeout: 30000, every: 500});
+  assert.deepEqual(kept, ['heapfall-' + next], 'the old build\'s cache is still there');
+  await shot(page, '09-new-build.png');
+  await page.close();
+});
