@@ -159,6 +159,10 @@ std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o
                           "); analytics stay on this machine");
         }
     }
+    if (!options.endpoint.empty()) {
+        // The address as posted to, so a path the collector does not serve shows at once.
+        host::WarnLog("heapfall: analytics go to " + options.endpoint);
+    }
     std::string warning;
     auto client = host::DurableAnalyticsClient::Open(std::move(options), &warning);
     if (!warning.empty()) {

@@ -288,8 +288,13 @@ TEST_F(WindowedPlayTest, ClicksInTheWindowThrowAndTheRecordingReplaysHeadless) {
     ASSERT_EQ(replayCode, 0) << ReadText(Path("replay-err.txt"));
     auto b = nlohmann::json::parse(ReadText(replayed), nullptr, false);
     ASSERT_TRUE(b.is_object()) << ReadText(replayed);
-    a.erase("wall_seconds");
-    b.erase("wall_seconds");
+    // The windowed run's frames took what the machine gave them; the game itself is the same.
+    EXPECT_GT(a["frames_shown"]["frames"], 0) << a.dump();
+    EXPECT_FALSE(b.contains("frames_shown")) << "headless: no frame shown";
+    for (const char* wall : {"wall_seconds", "frames_shown"}) {
+        a.erase(wall);
+        b.erase(wall);
+    }
     EXPECT_EQ(a, b);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/SqliteTesting.h"
+#include "host/analytics/AnalyticsQueue.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -247,6 +248,25 @@ TEST_F(SqliteStoreTest, UnopenablePathGivesNullAndWarningWithoutMovingAnything) 
     EXPECT_NE(warning.find(path.string()), std::string::npos) << warning;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadBytes(blocker), "not a directory");
+}
+
+TEST_F(SqliteStoreTest, APathTooLongForSqliteIsNamedSo) {
+    fs::path path = dir_.path();
+    while (path.string().size() <= 505) {
+        path /= std::string(100, 'd');
+    }
+    path /= "progress.db";
+    const std::string text = path.string();
+    std::string storeWarning;
+    EXPECT_EQ(SqliteStore::Open(text, &storeWarning), nullptr);
+    std::string queueWarning;
+    EXPECT_EQ(AnalyticsQueue::Open(text, 10, &queueWarning), nullptr);
+    for (const std::string& warning : {storeWarning, queueWarning}) {
+        EXPECT_NE(warning.find(text + " (the path is too long: " + std::to_string(text.size()) +
+                               " bytes, over the 504 SQLite can open)"),
+                  std::string::npos)
+            << warning;
+    }
 }
 
 // Files that are not a store of ours, each made by a function given the path.

@@ -116,6 +116,7 @@ private:
     std::mt19937_64 _jitter;
     Clock::time_point _sendAt{};
     bool _warnedRefused = false;
+    uint64_t _refusedMalformed = 0;  // records given up this session, said at quit
 
     // The writing thread's own: records taken from the hand-off that did not go to disk yet.
     std::deque<AnalyticsRecord> _pending;

@@ -177,8 +177,8 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         std::string error = "it " + readOnly;
         // Damage is left where it is: this copy may not write, so it may not move it either.
         if (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk) {
-            out = "heapfall: cannot open store file " + path + " (" + error +
-                  "); progress will not be saved";
+            out = "heapfall: cannot open store file " + path + " (" +
+                  sqlite::WhyNotOpened(path, error) + "); progress will not be saved";
             return nullptr;
         }
         out = "heapfall: store file " + path + " " + readOnly +
