@@ -30,7 +30,13 @@ fs::path TemporaryFor(const fs::path& path) {
 }  // namespace
 
 SettingsWriter::SettingsWriter(fs::path path)
-    : _path(std::move(path)), _temporary(TemporaryFor(_path)), _thread([this] { Run(); }) {
+    : _path(std::move(path)), _temporary(TemporaryFor(_path)) {
+    try {
+        _thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // No threads here (a browser build without them): each change is written as it is
+        // posted, into a file system that lives in memory until it is synced.
+    }
     std::lock_guard lock(g_writersMutex);
     g_writers.push_back(this);
 }
@@ -45,7 +51,9 @@ SettingsWriter::~SettingsWriter() {
         _stopping = true;
     }
     _changed.notify_all();
-    _thread.join();
+    if (_thread.joinable()) {
+        _thread.join();
+    }
 }
 
 void SettingsWriter::FlushAll() {
@@ -56,6 +64,10 @@ void SettingsWriter::FlushAll() {
 }
 
 void SettingsWriter::Post(std::string text) {
+    if (!_thread.joinable()) {
+        Write(text);
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _pending = std::move(text);
@@ -79,16 +91,20 @@ void SettingsWriter::Run() {
         _pending.reset();
         _writing = true;
         lock.unlock();
-        std::string why;
-        if (!WriteFile(text, &why) && !_reportedFailure) {
-            // Once: a read-only folder must not flood the log on every change.
-            _reportedFailure = true;
-            WarnLog("heapfall: cannot save the settings to " + _path.string() + " (" + why +
-                    "); they last until the game ends");
-        }
+        Write(text);
         lock.lock();
         _writing = false;
         _changed.notify_all();
+    }
+}
+
+void SettingsWriter::Write(const std::string& text) {
+    std::string why;
+    if (!WriteFile(text, &why) && !_reportedFailure) {
+        // Once: a read-only folder must not flood the log on every change.
+        _reportedFailure = true;
+        WarnLog("heapfall: cannot save the settings to " + _path.string() + " (" + why +
+                "); they last until the game ends");
     }
 }
 

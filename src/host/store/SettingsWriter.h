@@ -11,7 +11,8 @@ namespace host {
 
 // Writes the settings file off the game thread: the latest text handed over replaces any not
 // yet written, and each write goes through a temporary file and a rename, so the file is
-// always whole. The destructor writes what is still pending.
+// always whole. The destructor writes what is still pending. Where no thread can start (a
+// browser build without threads), each text is written as it is posted.
 class SettingsWriter {
 public:
     explicit SettingsWriter(std::filesystem::path path);
@@ -27,6 +28,8 @@ public:
 
 private:
     void Run();
+    // Writes `text`, and says once when a write fails.
+    void Write(const std::string& text);
     // Writes `text` through a temporary file; false with `*why` on failure.
     bool WriteFile(const std::string& text, std::string* why) const;
 
@@ -37,8 +40,8 @@ private:
     std::optional<std::string> _pending;
     bool _writing = false;
     bool _stopping = false;
-    bool _reportedFailure = false;  // written by the writing thread only
-    std::thread _thread;
+    bool _reportedFailure = false;  // written by whoever writes: the thread, or Post without one
+    std::thread _thread;            // none where threads cannot start
 };
 
 }  // namespace host
