@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/input/Input.h"
-#include "host/platform/Window.h"
+#include "host/platform/SdlTouchSource.h"
 #include "host/testing/HeadlessContext.h"
 
 namespace host::test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Log.h"
+#include "host/store/FileSync.h"
 
 namespace host {
 
@@ -139,6 +140,9 @@ bool SettingsWriter::WriteFile(const std::string& text, std::string* why) const 
     if (error == 0) {
         fs::rename(temporary, _path, ec);
         error = ec.value();
+    }
+    if (error == 0) {
+        FileSync::Changed();
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
