@@ -147,8 +147,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* heapfall_report_json() {
     return text.c_str();
 }
 
-}  // namespace
-
 int main() {
     std::vector<std::string> args = QueryArguments();
     const bool hasCollector = std::find(args.begin(), args.end(), "--analytics-url") != args.end();
