@@ -22,6 +22,7 @@
 
 #include "host/SqliteTesting.h"
 #include "host/analytics/AnalyticsQueue.h"
+#include "host/store/CopyLock.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -403,6 +404,85 @@ TEST_F(SqliteStoreTest, SecondCopyReadsButNeverWritesSoNoUpdateIsLost) {
     auto next = OpenOrFail(path_);
     EXPECT_EQ(next->GetInt("curScore"), 5100);
     EXPECT_FALSE(next->ReadOnly());
+}
+
+TEST_F(SqliteStoreTest, TwoPathsToOneFileTakeOneLock) {
+    struct Case {
+        const char* name;
+        fs::path first;
+        fs::path second;
+    };
+    const fs::path real = dir_.path() / "real" / "progress.db";
+    const fs::path fileLink = dir_.path() / "link.db";
+    const fs::path folderLink = dir_.path() / "alias";
+    const Case cases[] = {
+        {"the file, then a link to it", real, fileLink},
+        {"a link, then the file", fileLink, real},
+        {"a path through a linked folder, then the file", folderLink / "progress.db", real},
+        {"the file relative to the working folder, then a link to it",
+         fs::relative(real, fs::current_path()), fileLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(real.parent_path());
+        // Made before the file, so the first copy to come may be the one that makes it.
+        fs::create_symlink(real, fileLink);
+        fs::create_directory_symlink(real.parent_path(), folderLink);
+
+        auto first = OpenOrFail(c.first);
+        std::string warning;
+        auto second = SqliteStore::Open(c.second.string(), &warning);
+        ASSERT_NE(second, nullptr) << warning;
+        EXPECT_FALSE(first->ReadOnly());
+        EXPECT_TRUE(second->ReadOnly()) << "both copies would save, one over the other";
+        EXPECT_NE(warning.find("is in use by another copy of the game"), std::string::npos)
+            << warning;
+
+        first->SetInt("curScore", 5000);
+        second->SetInt("curScore", 2700);
+        testing::internal::CaptureStderr();
+        second.reset();
+        testing::internal::GetCapturedStderr();
+        first.reset();
+        EXPECT_EQ(OpenOrFail(real)->GetInt("curScore"), 5000);
+    }
+}
+
+TEST_F(SqliteStoreTest, ACopyStartedWithTheOneMakingTheStoreReadsItAsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // the store as the other copy has it so far
+    };
+    RawDb maker;
+    const Case cases[] = {
+        {"no file yet", [] {}},
+        {"an empty file", [&] { WriteBytes(path_, ""); }},
+        {"a log but no table yet",
+         [&] {
+             maker = OpenRaw(path_);
+             Exec(maker.get(), "PRAGMA journal_mode=WAL");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        const CopyLock other(path_.string());
+        ASSERT_TRUE(other.Held());
+        c.make();
+
+        std::string warning;
+        auto store = SqliteStore::Open(path_.string(), &warning);
+        ASSERT_NE(store, nullptr) << warning;
+        EXPECT_EQ(warning, "heapfall: store file " + path_.string() +
+                               " is in use by another copy of the game; progress is read from it "
+                               "but will not be saved");
+        EXPECT_TRUE(store->ReadOnly());
+        EXPECT_FALSE(store->HasKey("curLevel"));
+        store.reset();
+        maker.reset();
+    }
 }
 
 TEST_F(SqliteStoreTest, CloseWaitsOutAnotherProcessLockThenNamesWhatWasNotSaved) {

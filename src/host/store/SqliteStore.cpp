@@ -1,15 +1,11 @@
 #include "host/store/SqliteStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "host/Log.h"
+#include "host/store/CopyLock.h"
 
 namespace host {
 
@@ -42,45 +39,9 @@ bool Writable(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
 
-// The lock on "<path>.lock" that lets one copy of the game write the store.
-class StoreLock {
-public:
-    explicit StoreLock(const std::string& path) {
-        const std::string lockPath = path + ".lock";
-        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // made by another user
-        }
-        if (fd < 0) {
-            return;  // no lock file can be made: the folder is not writable, found next
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            _heldElsewhere = errno == EWOULDBLOCK;
-            ::close(fd);
-            return;
-        }
-        _fd = fd;
-    }
-    ~StoreLock() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-    bool Held() const { return _fd >= 0; }
-    bool HeldElsewhere() const { return _heldElsewhere; }
-    int Release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd = -1;
-    bool _heldElsewhere = false;
-};
-
 // Why this process may not write the store at `path` (empty when it may), after mending the
 // side files a read-only run left behind read-only, which would stop every later save.
-std::string WhyNotWritable(const std::string& path, const StoreLock& lock) {
+std::string WhyNotWritable(const std::string& path, const CopyLock& lock) {
     if (lock.HeldElsewhere()) {
         return "is in use by another copy of the game";
     }
@@ -146,9 +107,7 @@ SqliteStore::~SqliteStore() {
     commit_.reset();
     begin_.reset();
     db_.reset();
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-    }
+    lock_.reset();
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
@@ -158,14 +117,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
                                                Options options) {
     std::string readOnly;
-    std::optional<StoreLock> lock;
+    std::unique_ptr<CopyLock> lock;
     if (path != sqlite::kInMemoryPath) {
-        std::error_code ec;
-        if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
-            fs::create_directories(parent, ec);  // for the lock file; a failure shows later
-        }
         // Taken before the file is opened, so no other copy reads it while it is set aside.
-        lock.emplace(path);
+        lock = std::make_unique<CopyLock>(path);
         readOnly = WhyNotWritable(path, *lock);
     }
     if (!readOnly.empty()) {
@@ -175,8 +130,12 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         auto store = std::make_unique<SqliteStore>(PassKey{}, path, std::move(options));
         store->readOnlyReason_ = readOnly;
         std::string error = "it " + readOnly;
+        // A copy started together with the one that holds the lock may come before the file:
+        // that copy's fresh store, empty so far.
+        const bool beingMade = lock->HeldElsewhere() && !fs::exists(path, ec);
         // Damage is left where it is: this copy may not write, so it may not move it either.
-        if (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk) {
+        if (!beingMade &&
+            (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk)) {
             out = "heapfall: cannot open store file " + path + " (" +
                   sqlite::WhyNotOpened(path, error) + "); progress will not be saved";
             return nullptr;
@@ -196,7 +155,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     if (!opened) {
         return nullptr;
     }
-    store->lockFd_ = lock ? lock->Release() : -1;
+    store->lock_ = std::move(lock);
     return store;
 }
 
@@ -236,9 +195,23 @@ OpenResult SqliteStore::InitReadOnly(std::string* error) {
         opened != OpenResult::kOk) {
         return opened;
     }
-    if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
-        return loaded;
+    // A file without the table is a fresh store: empty, or still being made by the copy that
+    // holds the lock.
+    StmtPtr table;
+    if (!Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", &table,
+                 error)) {
+        return OpenResult::kFailed;
     }
+    const int rc = sqlite3_step(table.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return Failure(db_.get(), rc, error);
+    }
+    if (rc == SQLITE_ROW) {
+        if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
+            return loaded;
+        }
+    }
+    table.reset();
     db_.reset();  // everything is in memory now, and nothing is ever written
     return OpenResult::kOk;
 }

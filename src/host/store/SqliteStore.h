@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/store/CopyLock.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
@@ -16,8 +17,8 @@ namespace host {
 // A store kept in an SQLite file. Everything is read into memory at open, so reads never touch
 // the disk; writes only mark keys dirty, and Commit() writes the dirty keys in one transaction.
 //
-// One copy of the game writes a store file at a time: the first to open it holds an exclusive
-// lock on "<path>.lock" until it closes. Another copy, like a store whose file or folder cannot
+// One copy of the game writes a store file at a time: the first to open it holds its CopyLock
+// until it closes. Another copy, like a store whose file or folder cannot
 // be written, reads the progress but never writes it, so no copy overwrites what another saved.
 class SqliteStore final : public Store {
     struct PassKey {
@@ -81,7 +82,7 @@ private:
     std::string path_;
     Options options_;
     std::chrono::milliseconds patience_{0};
-    int lockFd_ = -1;  // holds the lock file's lock while open; closed by the destructor
+    std::unique_ptr<CopyLock> lock_;  // held while open; let go by the destructor
     std::string readOnlyReason_;
     // Declared before the statements so they are finalised before the database closes.
     DbPtr db_;
