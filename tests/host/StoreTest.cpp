@@ -270,6 +270,84 @@ TEST_F(SqliteStoreTest, APathTooLongForSqliteIsNamedSo) {
     }
 }
 
+// A sync tool or a backup restore takes the file away while the game runs.
+TEST_F(SqliteStoreTest, AFileDeletedOrReplacedWhilePlayingGetsTheProgressSoFar) {
+    const fs::path folder = dir_.path() / "heapfall";
+    const fs::path path = folder / "progress.db";
+    const fs::path backup = dir_.path() / "backup.db";
+    struct Case {
+        const char* name;
+        std::function<void()> takeAway;
+        const char* said;  // null: said nothing
+        bool commitFirst;  // false: the next thing the game does is quit
+    };
+    const std::string deleted =
+        " was deleted while the game ran; made it again with the "
+        "progress so far\n";
+    const std::string replaced =
+        " was replaced while the game ran; wrote the progress so far "
+        "into the file there now\n";
+    const Case cases[] = {
+        {"the file deleted", [&] { fs::remove(path); }, deleted.c_str(), true},
+        {"the file and its side files deleted",
+         [&] {
+             for (const char* end : {"", "-wal", "-shm"}) {
+                 fs::remove(path.string() + end);
+             }
+         },
+         deleted.c_str(), true},
+        {"the folder deleted, lock and all", [&] { fs::remove_all(folder); }, deleted.c_str(),
+         true},
+        {"a backup restored over it", [&] { fs::rename(backup, path); }, replaced.c_str(), true},
+        {"the file deleted just before quitting", [&] { fs::remove(path); }, deleted.c_str(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        {
+            auto old = OpenOrFail(backup);
+            old->SetInt("level_1", 1);
+            old->SetInt("onlyInTheBackup", 7);
+        }
+        auto store = OpenOrFail(path);
+        store->SetInt("level_1", 1);
+        store->SetInt("level_2", 1);
+        store->Commit();
+        store->SetInt("curScore", 5000);
+        store->Commit();
+
+        c.takeAway();
+        testing::internal::CaptureStderr();
+        if (c.commitFirst) {
+            store->SetInt("curScore", 7400);
+            store->Commit();
+            store->SetInt("level_3", 1);
+            store->Commit();
+            // The lock went with the folder: the copy holding the file now holds it again.
+            std::string warning;
+            auto second = SqliteStore::Open(path.string(), &warning);
+            ASSERT_NE(second, nullptr) << warning;
+            EXPECT_TRUE(second->ReadOnly());
+        }
+        store.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "heapfall: store file " + path.string() + c.said);
+
+        RawDb peek = OpenRaw(path);
+        EXPECT_EQ(QueryText(peek.get(), "PRAGMA integrity_check"), "ok");
+        peek.reset();
+        auto next = OpenOrFail(path);
+        EXPECT_EQ(next->GetInt("level_1"), 1);
+        EXPECT_EQ(next->GetInt("level_2"), 1);
+        EXPECT_EQ(next->GetInt("curScore"), c.commitFirst ? 7400 : 5000);
+        EXPECT_EQ(next->GetInt("level_3"), c.commitFirst ? 1 : 0);
+        EXPECT_EQ(next->HasKey("onlyInTheBackup"), c.said == replaced.c_str())
+            << "what only the file there now holds is kept";
+    }
+}
+
 // Files that are not a store of ours, each made by a function given the path.
 struct DamageCase {
     const char* name;

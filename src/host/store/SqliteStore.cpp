@@ -1,6 +1,7 @@
 #include "host/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -14,6 +15,7 @@
 
 #include "host/Log.h"
 #include "host/store/CopyLock.h"
+#include "host/store/FilePaths.h"
 
 namespace host {
 
@@ -79,9 +81,11 @@ SqliteStore::SqliteStore(PassKey, std::string path, Options options)
 }
 
 SqliteStore::~SqliteStore() {
+    // Even with nothing left to write: a file deleted since the last write would lose it all.
+    const bool haveFile = EnsureFile();
     if (!dirty_.empty()) {
         std::string error;
-        if (db_ != nullptr && !ReadOnly()) {
+        if (haveFile) {
             SetPatience(options_.patienceAtClose);
             if (TryCommit(&error)) {
                 dirty_.clear();
@@ -94,6 +98,8 @@ SqliteStore::~SqliteStore() {
             std::ostringstream why;
             if (ReadOnly()) {
                 why << ", which " << readOnlyReason_;
+            } else if (!haveFile) {
+                why << ", which went while the game ran and could not be made again";
             } else {
                 why << " after waiting " << options_.patienceAtClose.count() / 1000.0 << " s ("
                     << error << ")";
@@ -102,11 +108,7 @@ SqliteStore::~SqliteStore() {
         }
     }
     // The file is closed before its lock is let go, so the next copy finds it closed.
-    upsert_.reset();
-    rollback_.reset();
-    commit_.reset();
-    begin_.reset();
-    db_.reset();
+    CloseFile();
     lock_.reset();
 }
 
@@ -156,7 +158,96 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         return nullptr;
     }
     store->lock_ = std::move(lock);
+    store->RememberFile();
     return store;
+}
+
+std::optional<SqliteStore::FileId> SqliteStore::IdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void SqliteStore::RememberFile() {
+    if (path_ == sqlite::kInMemoryPath) {
+        return;
+    }
+    file_ = IdOf(path_);
+    // SQLite names the log after the file with its links followed.
+    log_ = IdOf(RealPath(path_) + "-wal");
+}
+
+void SqliteStore::CloseFile() {
+    upsert_.reset();
+    rollback_.reset();
+    commit_.reset();
+    begin_.reset();
+    db_.reset();
+}
+
+bool SqliteStore::EnsureFile() {
+    if (!file_ || ReadOnly()) {
+        return db_ != nullptr && !ReadOnly();  // in memory, or never written
+    }
+    const std::optional<FileId> now = IdOf(path_);
+    if (db_ != nullptr && now == file_) {
+        return true;
+    }
+    const bool retry = db_ == nullptr;
+    if (!retry) {
+        CloseFile();
+        // SQLite leaves the log of a file that was moved away; the next file at the path must
+        // not take it for its own.
+        const std::string real = RealPath(path_);
+        if (log_ && IdOf(real + "-wal") == log_) {
+            std::error_code ec;
+            fs::remove(real + "-wal", ec);
+            fs::remove(real + "-shm", ec);
+        }
+    }
+    // A copy started since the folder went may hold the lock there now.
+    if (lock_ != nullptr && !lock_->Renew()) {
+        readOnlyReason_ = "is in use by another copy of the game";
+        WarnLog("heapfall: store file " + path_ +
+                " went while the game ran and another copy of "
+                "the game has it now; progress will not be saved");
+        return false;
+    }
+    MemoryStore kept = std::move(cache_);
+    std::string warning;
+    const bool opened = sqlite::OpenSettingAside(
+        path_, {"store file", "progress will not be saved until it can be"},
+        [&](std::string* error) {
+            cache_ = MemoryStore();
+            return Init(error);
+        },
+        [&] { CloseFile(); }, &warning);
+    if (!opened) {
+        CloseFile();
+        cache_ = std::move(kept);
+        if (reopenError_.empty()) {
+            WarnLog(warning);
+        }
+        reopenError_ = warning;
+        return false;
+    }
+    // What this copy holds wins over what the file there holds: it is what was played.
+    for (const auto& [key, value] : kept.Values()) {
+        cache_.Set(key, value);
+        dirty_.insert(key);
+    }
+    WarnLog("heapfall: store file " + path_ +
+            (now ? " was replaced while the game ran; wrote the progress so far into the file "
+                   "there now"
+                 : " was deleted while the game ran; made it again with the progress so far"));
+    if (!warning.empty()) {
+        WarnLog(warning);  // the file there was not a store, and was set aside
+    }
+    reopenError_.clear();
+    RememberFile();
+    return true;
 }
 
 bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
@@ -275,7 +366,7 @@ void SqliteStore::Write(std::string_view key, MemoryStore::Value value) {
 }
 
 void SqliteStore::Commit() {
-    if (dirty_.empty() || db_ == nullptr || ReadOnly()) {
+    if (dirty_.empty() || !EnsureFile()) {
         return;
     }
     std::string error;
