@@ -45,6 +45,7 @@
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
 #include "rules/RunStats.h"
+#include "ui/PauseWidget.h"
 
 namespace app {
 
@@ -70,6 +71,25 @@ public:
 private:
     host::TouchSource& _inner;
     std::function<glm::vec2(glm::vec2)> _map;
+};
+
+// The player's touches, then those the program makes for them: Esc, and the window being
+// hidden, press the pause button by a tap on it, so a recording keeps the pause as a touch.
+class WithProgramTouches : public host::TouchSource {
+public:
+    // A finger of its own, apart from the mouse's and a screen's first fingers.
+    static constexpr int kFinger = 9;
+
+    WithProgramTouches(host::TouchSource& inner, host::ScriptedTouches& program)
+        : _inner(inner), _program(program) {}
+    void Collect(std::vector<host::TouchEvent>& events) override {
+        _inner.Collect(events);
+        _program.Collect(events);
+    }
+
+private:
+    host::TouchSource& _inner;
+    host::ScriptedTouches& _program;
 };
 
 void Error(const std::string& line) {
@@ -417,6 +437,22 @@ int GameApp::Run() {
         });
         source = &*windowTouches;
     }
+    // Not in a replay: that plays the touches it recorded and nothing else.
+    host::ScriptedTouches programTouches;
+    std::optional<WithProgramTouches> withProgramTouches;
+    if (!recording && window) {
+        withProgramTouches.emplace(*source, programTouches);
+        source = &*withProgramTouches;
+    }
+    // Presses the pause button, where the game in play shows one; false where there is none.
+    auto pressPause = [&] {
+        const auto at = withProgramTouches ? game::PauseWidget::PauseButtonAt() : std::nullopt;
+        if (at) {
+            programTouches.Tap(*at, WithProgramTouches::kFinger);
+        }
+        return at.has_value();
+    };
+    bool wasSuspended = false;
     std::optional<Bot> bot;
     if (o.bot && !recording) {
         bot.emplace(botTouches, header.seed, o.botType);
@@ -484,8 +520,20 @@ int GameApp::Run() {
                 if (!window->Pump()) {
                     break;
                 }
-                sound->HandleKeys(window->TakeKeyPresses());
+                const std::vector<SDL_Keycode> keys = window->TakeKeyPresses();
+                // Esc in play opens the pause card; on the card, or on any other screen, it
+                // quits.
+                if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() &&
+                    !pressPause()) {
+                    break;
+                }
+                sound->HandleKeys(keys);
                 sound->SetPaused(window->Suspended());
+                // Hidden in play, the game pauses, and the card is up when it comes back.
+                if (window->Suspended() && !wasSuspended) {
+                    pressPause();
+                }
+                wasSuspended = window->Suspended();
                 if (window->Suspended()) {
                     // Hidden or minimised: no frames, and no jump when it comes back.
                     window->WaitForEvent(100);

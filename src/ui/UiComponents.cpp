@@ -12,6 +12,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuController.h"
 #include "ui/MenuNavigationButton.h"
+#include "ui/PauseWidget.h"
 #include "ui/PrizeWidget.h"
 #include "ui/ProgressBarController.h"
 #include "ui/Restart.h"
@@ -30,6 +31,7 @@ void RegisterUiComponents() {
     registry.Register<LevelChoiceMenu>("LevelChoiceMenu");
     registry.Register<Widget>("Widget");
     registry.Register<PrizeWidget>("PrizeWidget");
+    registry.Register<PauseWidget>("PauseWidget");
     registry.Register<MenuController>("MenuController");
     registry.Register<WidgetController>("WidgetController");
     registry.Register<MenuNavigationButton>("MenuNavigationButton");

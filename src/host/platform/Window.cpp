@@ -169,9 +169,6 @@ bool Window::Pump() {
         if (event.type == SDL_WINDOWEVENT) {
             HandleWindowEvent(event.window);
         }
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) {
-            return false;
-        }
         if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
             _keyPresses.push_back(event.key.keysym.sym);
         }

@@ -49,7 +49,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Handles pending events; false once the user asked to quit.
+    // Handles pending events; false once the user asked to quit (closed the window).
     bool Pump();
     // Hidden or minimised: the frame loop should not advance.
     bool Suspended() const { return _suspended; }
@@ -65,7 +65,7 @@ public:
     bool SaveScreenshot(const std::string& file) const;
 
     SdlTouchSource& Touches() { return _touches; }
-    // Keys pressed since the last call (Escape is not among them: it quits).
+    // Keys pressed since the last call (Escape too: what it does is the program's choice).
     std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
 
 private:
