@@ -22,10 +22,10 @@
 
 #include "host/SqliteTesting.h"
 #include "host/analytics/AnalyticsQueue.h"
-#include "host/store/CopyLock.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 namespace {
@@ -546,7 +546,7 @@ TEST_F(SqliteStoreTest, ACopyStartedWithTheOneMakingTheStoreReadsItAsEmpty) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_.path());
         fs::create_directories(dir_.path());
-        const CopyLock other(path_.string());
+        const StoreLock other(path_.string());
         ASSERT_TRUE(other.Held());
         c.make();
 

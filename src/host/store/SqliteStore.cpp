@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "host/Log.h"
-#include "host/store/CopyLock.h"
 #include "host/store/FilePaths.h"
+#include "host/store/FileSync.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 
@@ -43,7 +44,7 @@ bool Writable(const std::string& path) {
 
 // Why this process may not write the store at `path` (empty when it may), after mending the
 // side files a read-only run left behind read-only, which would stop every later save.
-std::string WhyNotWritable(const std::string& path, const CopyLock& lock) {
+std::string WhyNotWritable(const std::string& path, const StoreLock& lock) {
     if (lock.HeldElsewhere()) {
         return "is in use by another copy of the game";
     }
@@ -89,6 +90,7 @@ SqliteStore::~SqliteStore() {
             SetPatience(options_.patienceAtClose);
             if (TryCommit(&error)) {
                 dirty_.clear();
+                FileSync::Changed();
             } else if (!sqlite3_get_autocommit(db_.get())) {
                 sqlite3_step(rollback_.get());
                 sqlite3_reset(rollback_.get());
@@ -119,10 +121,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
                                                Options options) {
     std::string readOnly;
-    std::unique_ptr<CopyLock> lock;
+    std::unique_ptr<StoreLock> lock;
     if (path != sqlite::kInMemoryPath) {
         // Taken before the file is opened, so no other copy reads it while it is set aside.
-        lock = std::make_unique<CopyLock>(path);
+        lock = std::make_unique<StoreLock>(path);
         readOnly = WhyNotWritable(path, *lock);
     }
     if (!readOnly.empty()) {
@@ -372,6 +374,7 @@ void SqliteStore::Commit() {
     std::string error;
     if (TryCommit(&error)) {
         dirty_.clear();
+        FileSync::Changed();
         return;
     }
     if (!sqlite3_get_autocommit(db_.get())) {

@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "host/store/CopyLock.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 
 // A store kept in an SQLite file. Everything is read into memory at open, so reads never touch
 // the disk; writes only mark keys dirty, and Commit() writes the dirty keys in one transaction.
 //
-// One copy of the game writes a store file at a time: the first to open it holds its CopyLock
+// One copy of the game writes a store file at a time: the first to open it holds its StoreLock
 // until it closes. Another copy, like a store whose file or folder cannot
 // be written, reads the progress but never writes it, so no copy overwrites what another saved.
 class SqliteStore final : public Store {
@@ -98,7 +98,7 @@ private:
     std::string path_;
     Options options_;
     std::chrono::milliseconds patience_{0};
-    std::unique_ptr<CopyLock> lock_;  // held while open; let go by the destructor
+    std::unique_ptr<StoreLock> lock_;  // held while open; let go by the destructor
     std::string readOnlyReason_;
     std::optional<FileId> file_;  // the file open, and its log
     std::optional<FileId> log_;

@@ -4,12 +4,13 @@
 
 namespace host {
 
-// The one-copy rule for a file: of the copies of the game that open it, the first holds its
-// lock until it lets go (or dies), and the others learn that it is held. The lock belongs to the
-// file, not to the name it was opened by: a symlink to it, or a path through a symlinked folder,
-// finds the same lock. This is the POSIX lock (an exclusive flock on "<real path>.lock"); a
-// platform without one gives its own CopyLock.cpp.
-class CopyLock {
+// The one-copy rule for a file of the player's (the store, the analytics queue): of the copies
+// of the game that open it, the first holds its lock until it lets go (or dies), and the others
+// learn that it is held. On the desktop (StoreLock.cpp) an exclusive flock on
+// "<real path>.lock": the lock belongs to the file, not to the name it was opened by, so a
+// symlink to it or a path through a symlinked folder finds the same lock. In the browser
+// (StoreLockWeb.cpp) the page's Web Lock, taken before the program starts.
+class StoreLock {
 public:
     enum class State {
         kHeld,           // this copy holds it
@@ -18,10 +19,10 @@ public:
     };
 
     // Tries once, at once; never waits for another copy.
-    explicit CopyLock(const std::string& path);
-    ~CopyLock();
-    CopyLock(const CopyLock&) = delete;
-    CopyLock& operator=(const CopyLock&) = delete;
+    explicit StoreLock(const std::string& path);
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
 
     State state() const { return _state; }
     bool Held() const { return _state == State::kHeld; }

@@ -1,4 +1,4 @@
-#include "host/store/CopyLock.h"
+#include "host/store/StoreLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,17 +13,17 @@
 
 namespace host {
 
-CopyLock::CopyLock(const std::string& path) : _lockPath(RealPath(path) + ".lock") {
+StoreLock::StoreLock(const std::string& path) : _lockPath(RealPath(path) + ".lock") {
     Take();
 }
 
-CopyLock::~CopyLock() {
+StoreLock::~StoreLock() {
     if (_fd >= 0) {
         ::close(_fd);
     }
 }
 
-void CopyLock::Take() {
+void StoreLock::Take() {
     std::error_code ec;
     // A folder deleted under the game is made again, as the file beside it will be.
     std::filesystem::create_directories(std::filesystem::path(_lockPath).parent_path(), ec);
@@ -57,7 +57,7 @@ void CopyLock::Take() {
     _state = State::kHeld;
 }
 
-bool CopyLock::Renew() {
+bool StoreLock::Renew() {
     if (_fd >= 0) {
         struct stat atPath {};
         struct stat ours {};
