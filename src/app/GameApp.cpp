@@ -34,6 +34,7 @@
 #include "host/data/RegularFile.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
+#include "host/platform/Worker.h"
 #include "host/render/Camera.h"
 #include "host/render/DebugLines.h"
 #include "host/render/Renderer.h"
@@ -724,6 +725,8 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
             wait = std::chrono::duration_cast<std::chrono::microseconds>(pace - spent);
         }
     }
+    // Between frames, a queued job's turn where jobs have no threads (the browser).
+    host::Worker::RunPending();
     if (!running) {
         s.ended = true;
         return std::nullopt;
