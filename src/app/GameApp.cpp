@@ -315,11 +315,13 @@ int GameApp::Run() {
     host::AssetLibrary assets(dataDir);
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
+    host::MusicParameters music;
     try {
         host::SceneLoader loader(assets);
         roots = loader.LoadAll();
         CheckGameData(assets, roots);
         sounds = AudioSession::LoadSounds(assets);
+        music = AudioSession::LoadMusic(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -392,7 +394,8 @@ int GameApp::Run() {
     try {
         // The automatic player and replays go through the hints as a newcomer would, and
         // leave the player's own settings as they were.
-        sound.emplace(std::move(sounds), window != nullptr, !o.bot && !o.replay, o.soundLog);
+        sound.emplace(std::move(sounds), std::move(music), window != nullptr, !o.bot && !o.replay,
+                      o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;

@@ -16,6 +16,7 @@
 #include "ui/PrizeWidget.h"
 #include "ui/ProgressBarController.h"
 #include "ui/Restart.h"
+#include "ui/MusicButton.h"
 #include "ui/SoundButton.h"
 #include "ui/ToLevelChoiceButton.h"
 #include "ui/Widget.h"
@@ -44,6 +45,7 @@ void RegisterUiComponents() {
     registry.Register<HudController>("HudController");
     registry.Register<ProgressBarController>("ProgressBarController");
     registry.Register<SoundButton>("SoundButton");
+    registry.Register<MusicButton>("MusicButton");
 }
 
 }  // namespace game
