@@ -7,6 +7,7 @@
 
 #include "host/Log.h"
 #include "host/audio/Synthesiser.h"
+#include "host/platform/Workers.h"
 
 namespace host {
 
@@ -74,7 +75,7 @@ void SDLCALL MixerAudio::CountFrames(void* self, Uint8*, int length) {
 void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
     _variants.clear();
     _made.clear();
-    _making = std::async(std::launch::async, [sounds] {
+    _making = std::async(WorkerLaunch(), [sounds] {
         Made made;
         for (const SoundParameters& s : sounds) {
             made.emplace(s.name, Synthesiser::Render(s, kSampleRate));
@@ -153,12 +154,13 @@ bool MixerAudio::MusicReady(const MusicParameters& music) {
         _musicAsked = true;
         _musicMade = music;
         _music = {};
-        _makingMusic = std::async(std::launch::async,
+        _makingMusic = std::async(WorkerLaunch(),
                                   [music] { return Synthesiser::RenderLoop(music, kSampleRate); });
         return false;
     }
     if (_makingMusic.valid()) {
-        if (_makingMusic.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // Work deferred where there are no threads is done by the get() below, in this frame.
+        if (_makingMusic.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
             return false;
         }
         _music.pcm = Pcm(_makingMusic.get());

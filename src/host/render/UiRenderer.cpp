@@ -8,6 +8,7 @@
 
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
+#include "host/platform/Workers.h"
 #include "host/render/FontAtlas.h"
 #include "host/render/GlObjects.h"
 #include "host/render/PictureAtlas.h"
@@ -123,8 +124,8 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(5, 1, offsetof(UiVertex, mode));
     Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
-    r.fontMaking = std::async(std::launch::async,
-                              [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+    r.fontMaking =
+        std::async(WorkerLaunch(), [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
 }
 
 // The workers are waited for, so none outlives the sprites it reads.
@@ -147,7 +148,7 @@ void UiRenderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
     r.pictures = PictureAtlas();
     if (pixelsPerUnit > 0) {
         r.picturesMaking =
-            std::async(std::launch::async, [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
+            std::async(WorkerLaunch(), [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
                 auto atlas = std::make_unique<PictureAtlas>();
                 atlas->Build(sprites, dir, pixelsPerUnit);
                 return atlas;
