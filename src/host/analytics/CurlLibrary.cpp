@@ -43,6 +43,12 @@ F Find(const char* name) {
 // Each call finds its target once; a static initialiser is thread-safe.
 #define HEAPFALL_CURL_TARGET(name) static const auto real = host::Find<decltype(&::name)>(#name)
 
+// libcurl's own signatures end an enumeration before the "...": its values are ints, which
+// is what va_start needs, but clang warns of the promotion all the same.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
