@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "host/store/StoreLock.h"
 
 namespace host {
@@ -34,6 +37,9 @@ void StoreLock::Take() {
         return;
     }
     if (_fd < 0) {
+        // The folder is made here, as on the desktop: the store's checks of it come next.
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(_lockPath).parent_path(), ec);
         _fd = ::open(_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     }
     _state = _fd >= 0 ? State::kHeld : State::kUnavailable;
