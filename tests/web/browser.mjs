@@ -50,6 +50,7 @@ export async function launch(profile, {extraArgs = []} = {}) {
     args,
     defaultViewport: PHONE,
     protocolTimeout: 120000,
+    dumpio: !!process.env.HEAPFALL_BROWSER_LOG,
   });
 }
 
