@@ -27,9 +27,12 @@ std::string Level(const ReceivedRecord& r) {
 TEST_F(AnalyticsProgramTest, ABotRunReportsItsLevelStartAndEndToTheCollector) {
     LoopbackCollector collector;
     const std::string queue = Path("analytics.db").string();
-    const auto run = Run({"--headless", "--bot", "--level", "1", "--analytics-url", collector.Url(),
-                          "--analytics-db", queue, "--report", Path("r.json").string()});
+    // The logs address itself, with a slash at the end, is one of the usual forms.
+    const auto run = Run({"--headless", "--bot", "--level", "1", "--analytics-url",
+                          collector.Url() + "/v1/logs/", "--analytics-db", queue, "--report",
+                          Path("r.json").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "heapfall: analytics go to " + collector.Url() + "/v1/logs\n");
     const auto report = Report("r.json");
     ASSERT_TRUE(report.value("completed", false));
 
@@ -47,6 +50,7 @@ TEST_F(AnalyticsProgramTest, ABotRunReportsItsLevelStartAndEndToTheCollector) {
     const auto second = Run({"--headless", "--bot", "--level", "2", "--analytics-db", queue},
                             {"HEAPFALL_ANALYTICS_URL=" + collector.Url()});
     ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err, "heapfall: analytics go to " + collector.Url() + "/v1/logs\n");
     records = collector.Accepted();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Level(records[2]), "2");

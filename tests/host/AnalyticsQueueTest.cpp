@@ -146,6 +146,19 @@ TEST_F(AnalyticsQueueTest, ADamagedFileIsSetAsideAndAFreshQueueStarts) {
              RawDb db = OpenRaw(p);
              Exec(db.get(), "CREATE TABLE records(seq INTEGER PRIMARY KEY, body TEXT)");
          }},
+        // No record could ever be added to it again.
+        {"a record counter at its end",
+         [](const auto& p) {
+             {
+                 std::string warning;
+                 auto queue = AnalyticsQueue::Open(p.string(), 10, &warning);
+                 AnalyticsRecord record = Record(AnalyticsEvent::GameStarted("1"));
+                 queue->Push(record);
+             }
+             RawDb db = OpenRaw(p);
+             Exec(db.get(),
+                  "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'records'");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

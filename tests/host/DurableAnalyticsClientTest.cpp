@@ -241,6 +241,25 @@ TEST_F(DurableAnalyticsClientTest, ARecordRefusedAloneIsGivenUpAndTheOthersArriv
     EXPECT_EQ(Queued(), 0u);
 }
 
+TEST_F(DurableAnalyticsClientTest, RecordsRefusedInPartAreNamedInOneLineASession) {
+    Fill(10);
+    LoopbackCollector collector;
+    collector.SetAnswer([](size_t, const auto&, httplib::Response& res) {
+        res.set_content(R"({"partialSuccess":{"rejectedLogRecords":"1"}})", "application/json");
+    });
+    auto options = Options(collector.Url());
+    options.batchSize = 2;
+    auto client = Open(options);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(Delivered(*client, 10));
+    client.reset();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(collector.Posts().size(), 5u);
+    EXPECT_EQ(err,
+              "heapfall: the analytics collector refused 5 records this session as malformed; "
+              "given up\n");
+}
+
 TEST_F(DurableAnalyticsClientTest, ACollectorThatRefusesEverythingLosesNothing) {
     Fill(20);
     LoopbackCollector collector;
@@ -273,6 +292,11 @@ TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater
              raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kGarbage);
              return raw->Url();
          }},
+        {"a 2xx status line, then the answer breaks off in its headers",
+         [&] {
+             raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kCutHeaders);
+             return raw->Url();
+         }},
         {"never answers",
          [&] {
              raw = std::make_unique<RawLoopbackServer>(RawLoopbackServer::Mode::kSilent);
@@ -293,7 +317,7 @@ TEST_F(DurableAnalyticsClientTest, DeadOrHostileEndpointsKeepEveryRecordForLater
         client.reset();
         raw.reset();
     }
-    ExpectKeptAndDeliveredLater(8);
+    ExpectKeptAndDeliveredLater(4 + std::size(cases));
 }
 
 TEST_F(DurableAnalyticsClientTest, OddAcceptingAnswersStillDeleteTheBatch) {
@@ -431,6 +455,8 @@ TEST(CurlLogSenderTest, LogsUrlTakesHttpCollectorsOnly) {
         {"http://127.0.0.1:4318", "http://127.0.0.1:4318/v1/logs"},
         {"http://collector:4318/", "http://collector:4318/v1/logs"},
         {"https://example.org/otlp/v1/logs", "https://example.org/otlp/v1/logs"},
+        {"http://collector:4318/v1/logs/", "http://collector:4318/v1/logs"},
+        {"http://collector:4318/otlp/v1/logs//?key=1", "http://collector:4318/otlp/v1/logs?key=1"},
         {"HTTPS://Example.org/base//?key=1#part", "https://Example.org/base/v1/logs?key=1"},
         {"ftp://example.org", nullptr},
         {"file:///etc/passwd", nullptr},

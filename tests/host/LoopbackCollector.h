@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -210,11 +211,12 @@ private:
     int _port;
 };
 
-// A TCP server that reads a request and then closes at once, answers garbage bytes, or never
-// answers at all (until it goes).
+// A TCP server that reads a request and then closes at once, answers garbage bytes, answers a
+// 2xx status line and closes inside the headers that follow it, or never answers at all (until
+// it goes).
 class RawLoopbackServer {
 public:
-    enum class Mode { kClose, kGarbage, kSilent };
+    enum class Mode { kClose, kGarbage, kCutHeaders, kSilent };
 
     explicit RawLoopbackServer(Mode mode) : _mode(mode) {
         _listen = socket(AF_INET, SOCK_STREAM, 0);
@@ -254,10 +256,15 @@ private:
             if (_mode != Mode::kSilent) {
                 [[maybe_unused]] const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
             }
-            if (_mode == Mode::kGarbage) {
-                const char garbage[] = "\x00\xff\x13 not a status line\r\n\x7f\x80\r\n\r\n";
+            static constexpr char kGarbage[] = "\x00\xff\x13 not a status line\r\n\x7f\x80\r\n\r\n";
+            // libcurl takes an answer cut off here for a whole one.
+            static constexpr char kCutHeaders[] = "HTTP/1.1 200 OK\r\nContent-Type: appli";
+            if (_mode == Mode::kGarbage || _mode == Mode::kCutHeaders) {
+                const std::string_view answer =
+                    _mode == Mode::kGarbage ? std::string_view(kGarbage, sizeof(kGarbage) - 1)
+                                            : std::string_view(kCutHeaders);
                 [[maybe_unused]] const ssize_t sent =
-                    send(fd, garbage, sizeof(garbage) - 1, MSG_NOSIGNAL);
+                    send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
             }
             if (_mode == Mode::kSilent) {
                 _held.push_back(fd);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "host/SqliteTesting.h"
+#include "host/analytics/AnalyticsQueue.h"
+#include "host/compat/BitCast.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -111,7 +112,7 @@ TYPED_TEST(StoreContractTest, ValuesComeBackExactly) {
     }
     for (size_t i = 0; i < floats.size(); ++i) {
         const float got = this->store().GetFloat("f" + std::to_string(i));
-        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(floats[i]))
+        EXPECT_EQ(host::BitCast<uint32_t>(got), host::BitCast<uint32_t>(floats[i]))
             << "wrote " << floats[i] << ", read " << got;
     }
 }
@@ -247,6 +248,25 @@ TEST_F(SqliteStoreTest, UnopenablePathGivesNullAndWarningWithoutMovingAnything) 
     EXPECT_NE(warning.find(path.string()), std::string::npos) << warning;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(ReadBytes(blocker), "not a directory");
+}
+
+TEST_F(SqliteStoreTest, APathTooLongForSqliteIsNamedSo) {
+    fs::path path = dir_.path();
+    while (path.string().size() <= 505) {
+        path /= std::string(100, 'd');
+    }
+    path /= "progress.db";
+    const std::string text = path.string();
+    std::string storeWarning;
+    EXPECT_EQ(SqliteStore::Open(text, &storeWarning), nullptr);
+    std::string queueWarning;
+    EXPECT_EQ(AnalyticsQueue::Open(text, 10, &queueWarning), nullptr);
+    for (const std::string& warning : {storeWarning, queueWarning}) {
+        EXPECT_NE(warning.find(text + " (the path is too long: " + std::to_string(text.size()) +
+                               " bytes, over the 504 SQLite can open)"),
+                  std::string::npos)
+            << warning;
+    }
 }
 
 // Files that are not a store of ours, each made by a function given the path.

@@ -46,6 +46,8 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+constexpr sqlite3_int64 kLastUsableSeq = sqlite3_int64{1} << 62;
+
 bool IsBusy(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -129,7 +131,8 @@ OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
     if (!sqlite::Prepare(db,
                          "SELECT (SELECT value FROM meta WHERE key = 'install_id'), "
                          "(SELECT value FROM meta WHERE key = 'dropped'), "
-                         "(SELECT count(*) FROM records)",
+                         "(SELECT count(*) FROM records), "
+                         "(SELECT seq FROM sqlite_sequence WHERE name = 'records')",
                          &read, error)) {
         return OpenResult::kFailed;
     }
@@ -142,6 +145,12 @@ OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
     _count = static_cast<size_t>(std::max<sqlite3_int64>(sqlite3_column_int64(read.get(), 2), 0));
     if (_installId.empty()) {
         *error = "unexpected install id";
+        return OpenResult::kDamaged;
+    }
+    // Past this the counter cannot come from use (a billion records a second for a century);
+    // at its end every write would fail, and the records with it.
+    if (sqlite3_column_int64(read.get(), 3) > kLastUsableSeq) {
+        *error = "record counter at its end";
         return OpenResult::kDamaged;
     }
     return OpenResult::kOk;

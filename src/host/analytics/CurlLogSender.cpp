@@ -35,6 +35,9 @@ struct UrlCleanup {
 struct Answer {
     std::string body;
     std::optional<std::chrono::seconds> retryAfter;
+    // The blank line that ends the final answer's headers came. libcurl reports a transfer cut
+    // off inside the headers as a success, so a 2xx counts only with it.
+    bool headersEnded = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -46,10 +49,17 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 }
 
 // Picks up "Retry-After: <seconds>"; the date form is rare from collectors and is ignored.
+// Notes the end of the headers; a status line (a 100 Continue's, then the final one) starts
+// them again.
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* answer = static_cast<Answer*>(user);
     const size_t bytes = size * count;
     std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) {
+        answer->headersEnded = false;
+    } else if (line == "\r\n" || line == "\n") {
+        answer->headersEnded = true;
+    }
     constexpr std::string_view kName = "retry-after:";
     if (line.size() > kName.size()) {
         bool match = true;
@@ -164,6 +174,9 @@ CurlLogSender::Result CurlLogSender::Post(const std::string& url, const std::str
         // Even after a 2xx status line: the answer broke off, so the batch goes again.
         result.error = curl_easy_strerror(done);
         result.kind = Result::Kind::kRetry;
+    } else if (!answer.headersEnded) {
+        result.error = "the answer broke off in its headers";
+        result.kind = Result::Kind::kRetry;
     } else if (result.status >= 200 && result.status < 300) {
         result.kind = Result::Kind::kAccepted;
         result.rejectedRecords = otlp::RejectedLogRecords(answer.body);
@@ -204,16 +217,17 @@ std::optional<std::string> CurlLogSender::LogsUrl(std::string_view url, std::str
         *error = "the URL names no host";
         return std::nullopt;
     }
+    // A base address or the logs address itself, either with a slash at the end.
     std::string path = part(CURLUPART_PATH);
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
     if (!EndsWith(path, "/v1/logs")) {
-        while (!path.empty() && path.back() == '/') {
-            path.pop_back();
-        }
         path += "/v1/logs";
-        if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
-            *error = "not a URL";
-            return std::nullopt;
-        }
+    }
+    if (curl_url_set(handle.get(), CURLUPART_PATH, path.c_str(), 0) != CURLUE_OK) {
+        *error = "not a URL";
+        return std::nullopt;
     }
     // Whatever came after a '#' never goes to a server.
     curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);

@@ -50,7 +50,8 @@ public:
     void Wake();
 
     // The logs address for a collector's URL: http or https with a host; ".../v1/logs" is
-    // added unless the path already ends so. Null, with `*error` (if given) set, otherwise.
+    // added unless the path already ends so, slashes after it aside. Null, with `*error` (if
+    // given) set, otherwise.
     static std::optional<std::string> LogsUrl(std::string_view url, std::string* error);
 
 private:

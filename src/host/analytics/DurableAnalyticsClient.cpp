@@ -91,6 +91,11 @@ DurableAnalyticsClient::~DurableAnalyticsClient() {
     if (_sending.joinable()) {
         _sending.join();
     }
+    if (_refusedMalformed > 0) {
+        WarnLog("heapfall: the analytics collector refused " + std::to_string(_refusedMalformed) +
+                (_refusedMalformed == 1 ? " record" : " records") +
+                " this session as malformed; given up");
+    }
 }
 
 void DurableAnalyticsClient::GameStarted(std::string_view level) {
@@ -112,6 +117,10 @@ void DurableAnalyticsClient::Report(AnalyticsEvent event) {
     _reported.fetch_add(1, std::memory_order_relaxed);
     _handoff.Push(std::move(record));
 }
+
+void DurableAnalyticsClient::Poll() {}
+
+void DurableAnalyticsClient::FlushBeforeExit() {}
 
 DurableAnalyticsClient::Stats DurableAnalyticsClient::GetStats() const {
     std::lock_guard lock(_mutex);
@@ -289,11 +298,10 @@ void DurableAnalyticsClient::DeliverBatch() {
             }
             delivered = batch.size();
             givenUp = _refusedAlone.size();
-            if (givenUp > 0 || result.rejectedRecords > 0) {
-                const uint64_t refused = givenUp + static_cast<uint64_t>(result.rejectedRecords);
-                WarnLog("heapfall: the analytics collector refused " + std::to_string(refused) +
-                        (refused == 1 ? " record" : " records") + " as malformed; given up");
-            }
+            // Named once, at quit: a collector that refuses part of every batch would
+            // otherwise add a line per post.
+            _refusedMalformed +=
+                givenUp + static_cast<uint64_t>(std::max<int64_t>(result.rejectedRecords, 0));
             _refusedAlone.clear();
             _batchLimit = _options.batchSize;
             _backoff.Reset();

@@ -53,6 +53,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class ContactTracker;
     uint64_t _serial = 0;
     PhysicsBody* _body = nullptr;  // set by the world while the collider is part of a body
 };

@@ -240,6 +240,18 @@ OpenResult OpenReadOnlyChecked(const std::string& path, const std::vector<TableS
     return CheckExisting(db->get(), tables, error);
 }
 
+std::string WhyNotOpened(const std::string& path, const std::string& error) {
+    // The unix VFS holds 512 bytes of a full path, and its side files' names ("-journal") too.
+    constexpr size_t kLongestPath = 512 - 8;
+    std::error_code ec;
+    const size_t length = fs::absolute(path, ec).string().size();
+    if (!ec && length > kLongestPath) {
+        return "the path is too long: " + std::to_string(length) + " bytes, over the " +
+               std::to_string(kLongestPath) + " SQLite can open";
+    }
+    return error;
+}
+
 bool OpenSettingAside(const std::string& path, const FileRole& role,
                       const std::function<OpenResult(std::string* error)>& open,
                       const std::function<void()>& close, std::string* warning) {
@@ -257,8 +269,8 @@ bool OpenSettingAside(const std::string& path, const FileRole& role,
     }
 
     auto cannotOpen = [&](const std::string& reason) {
-        *warning = "heapfall: cannot open " + std::string(role.what) + " " + path + " (" + reason +
-                   "); " + std::string(role.consequence);
+        *warning = "heapfall: cannot open " + std::string(role.what) + " " + path + " (" +
+                   WhyNotOpened(path, reason) + "); " + std::string(role.consequence);
         return false;
     };
 

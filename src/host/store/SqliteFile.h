@@ -59,6 +59,10 @@ OpenResult OpenChecked(const std::string& path, const std::vector<TableShape>& t
 OpenResult OpenReadOnlyChecked(const std::string& path, const std::vector<TableShape>& tables,
                                DbPtr* db, std::string* error);
 
+// Why `path` could not be opened, given SQLite's `error`: SQLite says no more than "unable to
+// open database file" for a full path too long for its 512-byte names.
+std::string WhyNotOpened(const std::string& path, const std::string& error);
+
 // How one kind of file is named to the player when it cannot be used.
 struct FileRole {
     std::string_view what;         // "store file"
