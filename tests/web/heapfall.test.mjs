@@ -75,6 +75,13 @@ async function running(page, what) {
   return state;
 }
 
+// The game has not stopped (window.heapfallExitCode is set when its run ends).
+async function stillRunning(page, what) {
+  const code = await page.evaluate(() => window.heapfallExitCode);
+  assert.equal(code, undefined, `${what}: the game stopped with exit code ${code}\n    ` +
+               logOf(page));
+}
+
 async function tapCentre(page, y = 0.55) {
   await page.touchscreen.tap(PHONE.width / 2, Math.round(PHONE.height * y));
 }
@@ -177,6 +184,10 @@ test('the page loads with a progress bar into the game, full screen as a phone',
 
   await new Promise((r) => setTimeout(r, 1500));  // the screen's opening animation
   firstShot = await shot(page, '02-start.png');
+  await stillRunning(page, 'the first screen');
+  // Level 1 in play: the sky over most of the middle, the belt, the HUD and the platform.
+  const sky = region(firstShot, [0, 0.25, 1, 0.45]).share(SKY, 40);
+  assert.ok(sky > 0.5, `the game's first screen shows no sky (${(sky * 100).toFixed(0)} %)`);
   const whole = region(firstShot);
   assert.ok(whole.colours > 40, `the game's first screen looks blank (${whole.colours} colours)`);
   assert.equal(await page.evaluate(() => document.getElementById('loading').hidden), true,
@@ -272,7 +283,7 @@ test('a second tab reads the progress, saves nothing and says so', async () => {
     const n = document.getElementById('notice');
     return n.hidden ? '' : n.textContent;
   });
-  assert.match(notice, /saved|sav/i, 'the second tab does not say it saves nothing');
+  assert.match(notice, /not saved/i, 'the second tab does not say that it saves nothing');
   const img = await shot(second, '07-second-tab.png');
   assert.ok(region(img, [0.1, 0.9, 0.9, 0.99]).share([255, 255, 255], 30) > 0.003,
             'the notice is not on screen');
