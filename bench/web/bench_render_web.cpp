@@ -1,8 +1,9 @@
 // bench_render's pile in the browser: 300 pieces of the data's templates with the game's scenery,
 // drawn at full resolution into the page's canvas at 1170 x 2532 (a 390 x 844 phone at three
-// pixels a CSS pixel), one frame per browser frame. Each timed frame is Draw + glFinish (WebGL's
-// finish waits for the GPU process), 60 frames of warm-up then 300 timed; the figures go to the
-// page as window.heapfallBench. tests/web/bench.mjs runs it in chromium beside the desktop's.
+// pixels a CSS pixel), one frame per browser frame. Each timed frame is Draw and a read of one
+// pixel back (WebGL's finish is only a flush in Chromium; a read waits for the GPU process to
+// have drawn the frame), 60 frames of warm-up then 300 timed; the figures go to the page as
+// window.heapfallBench. tests/web/bench.mjs runs it in chromium beside the desktop's.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 #include <epoxy/gl.h>
@@ -70,7 +71,8 @@ void Frame(void* /*unused*/) {
     const double start = emscripten_get_now();
     b.renderer->Draw(*b.scene, kSize);
     const double drawn = emscripten_get_now();
-    glFinish();
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     const double end = emscripten_get_now();
     if (++b.frame > kWarmUpFrames) {
         b.ms.push_back(end - start);
