@@ -4,6 +4,7 @@
 
 #include "host/analytics/AnalyticsClient.h"
 #include "rules/EventController.h"
+#include "rules/GameController.h"
 #include "rules/GameData.h"
 
 namespace game {
@@ -22,10 +23,13 @@ void PelloAnalyticsController::LevelPass() {
     host::AnalyticsClient::Current().GameStarted(std::to_string(GameData::CurrentLevel()));
 }
 
-// A game over counts as finished and completed too, with the score it reached.
+// A game over counts as finished and completed too, with the score it reached; a level the
+// player left from the pause card is finished but not completed.
 void PelloAnalyticsController::LevelEnd() {
-    host::AnalyticsClient::Current().GameFinished(std::to_string(GameData::CurrentLevel()), true,
-                                                  static_cast<float>(GameData::Score()));
+    const GameController* game = GameController::instance.Get();
+    const bool completed = !(game && game->LeftUnfinished());
+    host::AnalyticsClient::Current().GameFinished(std::to_string(GameData::CurrentLevel()),
+                                                  completed, static_cast<float>(GameData::Score()));
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "rules/GameData.h"
 #include "rules/GameStateTypes.h"
 #include "ui/MenuController.h"
+#include "ui/PauseWidget.h"
 
 namespace app {
 
@@ -371,8 +372,23 @@ void Bot::CasualTurn(host::Scene& scene, game::ObjectTypes type, float x,
     }
 }
 
+bool Bot::PressResume(host::Scene& scene) {
+    const auto at = game::PauseWidget::ResumeButtonAt();
+    if (!at) {
+        return game::PauseWidget::Paused();  // still opening: wait for it
+    }
+    // Game time stands while the card is up, so the wait between tries is real time.
+    const double now = scene.Time().unscaledTime;
+    if (_resumePressedAt < 0 || now - _resumePressedAt >= kScreenRetrySeconds) {
+        _touches.Tap(*at);
+        ++_taps;
+        _resumePressedAt = now;
+    }
+    return true;
+}
+
 void Bot::AfterFrame(host::Scene& scene) {
-    if (PressOnScreen(scene)) {
+    if (PressResume(scene) || PressOnScreen(scene)) {
         return;
     }
     game::TransporterController* conveyor = game::TransporterController::instance.Get();

@@ -96,6 +96,8 @@ private:
     // On a screen between levels, presses its button as a player would after reading it (see
     // ScreenPlayer); true while such a screen is up.
     bool PressOnScreen(host::Scene& scene);
+    // Meeting the pause card (the window was hidden), presses Resume; true while it is up.
+    bool PressResume(host::Scene& scene);
     // Follows the pieces it threw; one that leaves the platform marks its place as bad.
     void WatchThrown();
     std::vector<float> BadPlaces() const;
@@ -156,6 +158,7 @@ private:
     game::MenuTypes _screen = game::MenuTypes::None;
     double _screenSince = 0;
     double _screenPressedAt = -1;
+    double _resumePressedAt = -1;  // real time
     ScreenPlayer _screens;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/LevelChoiceMenu.h"
 #include "ui/LevelEndlessPanelLock.h"
 #include "ui/MenuController.h"
+#include "ui/MusicButton.h"
 #include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
 #include "ui/SoundButton.h"
@@ -89,6 +90,11 @@ public:
             Require(p, p.score, "score");
         });
         Each<game::SoundButton>([&](const auto& b) {
+            Require(b, b.icon, "icon");
+            Picture(b, b.onPicture, "onPicture");
+            Picture(b, b.offPicture, "offPicture");
+        });
+        Each<game::MusicButton>([&](const auto& b) {
             Require(b, b.icon, "icon");
             Picture(b, b.onPicture, "onPicture");
             Picture(b, b.offPicture, "offPicture");

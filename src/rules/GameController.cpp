@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <limits>
+#include <string_view>
 
 #include "host/data/FieldTraits.h"
 #include "host/scene/Scene.h"
@@ -22,6 +23,7 @@
 #include "rules/StoredKeys.h"
 #include "ui/HudController.h"
 #include "ui/MenuController.h"
+#include "ui/PauseWidget.h"
 
 namespace game {
 
@@ -138,6 +140,7 @@ void GameController::StartGame() {
     SetScore(0);
 
     _isRecord = false;
+    _leftUnfinished = false;
     _lifes = _isEndless ? GameData::Lifes() : 0;
     _mergeChainNumber = 1;
     _mergeMissTryCount = 0;
@@ -173,7 +176,9 @@ void GameController::OnUpdate() {
     }
 
     const host::Input& input = Scene().Input();
-    if (input.TouchCount() == 1 && input.GetTouch(0).phase == host::TouchPhase::Began) {
+    // While the pause card is up no tap throws, even one in the frame it opened.
+    if (!PauseWidget::Paused() && input.TouchCount() == 1 &&
+        input.GetTouch(0).phase == host::TouchPhase::Began) {
         SetCollectObjectsCount(SaturatingAdd(_collectObjectsCount, kPointsPerThrow));
         if (_mergeMissTryCount > std::numeric_limits<int32_t>::min()) {
             --_mergeMissTryCount;
@@ -315,6 +320,28 @@ void GameController::AddPoints(int points, const host::SceneObject& position,
                                         "+" + std::to_string(points) + "\n" + extraMessage);
     }
     SetScore(SaturatingAdd(_score, points));
+}
+
+void GameController::LeaveLevel() {
+    if (GameData::CurrentGameState() == GameStateTypes::Stoped) {
+        return;
+    }
+    // Reached a moment ago, the target or the last life already decided the game: it ends
+    // now as it would have, with its screen.
+    for (const char* end : {"EndLevel", "GameOver"}) {
+        if (IsInvoking(end)) {
+            CancelInvoke(end);
+            Finish(std::string_view(end) == "GameOver");
+            return;
+        }
+    }
+    GameData::SetCurrentGameState(GameStateTypes::Stoped);
+    _leftUnfinished = true;
+    RunStats::LeaveLevel(Scene().Time().time);
+    if (TransporterController* transporter = TransporterController::instance.Get()) {
+        transporter->StopTransporter();
+    }
+    EventController::LevelEnd_Call();
 }
 
 void GameController::EndLevel() {

@@ -27,6 +27,14 @@ public:
 
     host::Ref<host::SceneObject> cameraObject;  // scene data
 
+    // Leaves the game in play unfinished (the pause card's way to the level choice): it stops
+    // and its pieces and scenery go as at an end, but the level is not passed, its points are
+    // not kept and no end screen shows. A game whose end is already due ends now instead, as
+    // it would have. Does nothing when no game runs.
+    void LeaveLevel();
+    // The last game was left unfinished rather than ended.
+    bool LeftUnfinished() const { return _leftUnfinished; }
+
     void StartSimpleGame();
     void StartEndlessGame();
     void AddRigidbody(host::Rigidbody* body);
@@ -77,6 +85,7 @@ private:
     int32_t _lifes = 0;
     // The tower check was started and still runs (it runs once per controller, not per game).
     bool _towerCheckRunning = false;
+    bool _leftUnfinished = false;
 };
 
 }  // namespace game

@@ -77,6 +77,12 @@ struct RunStats {
             l->endedAt = now;
         }
     }
+    // The player left the level unfinished.
+    static void LeaveLevel(double now) {
+        if (Level* l = Running()) {
+            l->endedAt = now;
+        }
+    }
     static void CountThrow() { Count(throws, &Level::throws); }
     // A merge of `pieces` pieces.
     static void CountMerge(int32_t pieces) {

@@ -11,13 +11,15 @@ namespace game {
 // Pop-up widgets shown over the game screen.
 enum class WidgetTypes : int32_t {
     Prize = 0,
+    Pause = 1,
 };
 
-inline constexpr int32_t kWidgetTypeCount = 1;
+inline constexpr int32_t kWidgetTypeCount = 2;
 
 // Scene data and saved text hold these by name; indexed by value, so keep the order.
 inline constexpr std::array<std::string_view, kWidgetTypeCount> kWidgetTypeNames{
     "Prize",
+    "Pause",
 };
 
 // Empty for a value outside the enumeration.

@@ -12,9 +12,11 @@
 #include "ui/Menu.h"
 #include "ui/MenuController.h"
 #include "ui/MenuNavigationButton.h"
+#include "ui/PauseWidget.h"
 #include "ui/PrizeWidget.h"
 #include "ui/ProgressBarController.h"
 #include "ui/Restart.h"
+#include "ui/MusicButton.h"
 #include "ui/SoundButton.h"
 #include "ui/ToLevelChoiceButton.h"
 #include "ui/Widget.h"
@@ -30,6 +32,7 @@ void RegisterUiComponents() {
     registry.Register<LevelChoiceMenu>("LevelChoiceMenu");
     registry.Register<Widget>("Widget");
     registry.Register<PrizeWidget>("PrizeWidget");
+    registry.Register<PauseWidget>("PauseWidget");
     registry.Register<MenuController>("MenuController");
     registry.Register<WidgetController>("WidgetController");
     registry.Register<MenuNavigationButton>("MenuNavigationButton");
@@ -42,6 +45,7 @@ void RegisterUiComponents() {
     registry.Register<HudController>("HudController");
     registry.Register<ProgressBarController>("ProgressBarController");
     registry.Register<SoundButton>("SoundButton");
+    registry.Register<MusicButton>("MusicButton");
 }
 
 }  // namespace game

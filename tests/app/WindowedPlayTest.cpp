@@ -381,9 +381,12 @@ TEST_F(WindowedPlayTest, ClicksOnTheScreensButtonsStartLevelOneAndGoOnThroughThr
     }
     std::this_thread::sleep_for(1s);
     ASSERT_FALSE(game.Wait(0s).has_value()) << "the game ended: " << ReadText(Path("game-err.txt"));
+    // Esc in play opens the pause card; Esc on the card quits.
+    ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
+    ASSERT_FALSE(game.Wait(2s).has_value()) << "the first Esc ended the game";
     ASSERT_TRUE(Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s));
     const auto code = game.Wait(30s);
-    ASSERT_TRUE(code.has_value()) << "Esc did not end the game";
+    ASSERT_TRUE(code.has_value()) << "the second Esc did not end the game";
     ASSERT_EQ(*code, 0) << ReadText(Path("game-err.txt"));
 
     const auto r = nlohmann::json::parse(ReadText(report), nullptr, false);
@@ -477,9 +480,49 @@ TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) 
     // The HUD's next-level badge is blue-grey, the Next button green.
     const auto badge = colourAt(hud, "UI/Game/Hud/SimpleBlock/NextBadge");
     EXPECT_GT(badge[2], badge[0]) << "the HUD is up";
-    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton");
+    // Beside its label: at the render scale's lowest step the label is scaled with the world.
+    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton", -100);
     EXPECT_GT(green[1], green[0] + 60) << "the level-end screen is up";
     RecordProperty("screenshots", ArtefactDir().string());
+}
+
+// Esc in play opens the pause card and a second Esc quits; a window hidden in play comes back
+// with the card up, so a single Esc then quits.
+TEST_F(WindowedPlayTest, EscPausesBeforeItQuitsAndAHiddenWindowComesBackPaused) {
+    XServer x;
+    ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    auto play = [&](const std::string& name) {
+        return std::make_unique<Child>(Child::Launch{
+            {HEAPFALL_BINARY, "--level", "2", "--store", ":memory:", "--analytics-db", ":memory:"},
+            WindowedEnvironmentFor(x.display),
+            "/dev/null",
+            Path(name + "-err.txt")});
+    };
+    auto key = [&](const std::string& window) {
+        return Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s);
+    };
+    {
+        auto game = play("esc");
+        const std::string window = FindWindow(x.display);
+        ASSERT_FALSE(window.empty()) << ReadText(Path("esc-err.txt"));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(key(window));
+        EXPECT_FALSE(game->Wait(2s).has_value()) << "the first Esc ended the game";
+        ASSERT_TRUE(key(window));
+        EXPECT_EQ(game->Wait(30s), 0) << "the second Esc did not end the game";
+    }
+    {
+        auto game = play("hidden");
+        const std::string window = FindWindow(x.display);
+        ASSERT_FALSE(window.empty()) << ReadText(Path("hidden-err.txt"));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(Tool({"xdotool", "windowunmap", "--sync", window}, x.display, 5s));
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(Tool({"xdotool", "windowmap", "--sync", window}, x.display, 5s));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(key(window));
+        EXPECT_EQ(game->Wait(30s), 0) << "the card was not up after the window came back";
+    }
 }
 
 TEST_F(WindowedPlayTest, TheAutomaticPlayerInAWindowLeavesThePlayersProgressAlone) {

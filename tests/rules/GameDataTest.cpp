@@ -143,7 +143,8 @@ TEST(EnumTypesTest, ValuesAndNames) {
     };
     ExpectEnum(menus, kMenuTypeCount, MenuTypeFromName);
 
-    const EnumCase<WidgetTypes> widgets[] = {{WidgetTypes::Prize, 0, "Prize"}};
+    const EnumCase<WidgetTypes> widgets[] = {{WidgetTypes::Prize, 0, "Prize"},
+                                              {WidgetTypes::Pause, 1, "Pause"}};
     ExpectEnum(widgets, kWidgetTypeCount, WidgetTypeFromName);
 
     const EnumCase<AutoscaleTypes> scales[] = {

@@ -8,21 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/input/Input.h"
+#include "host/platform/SdlTouchSource.h"
 
 namespace host {
-
-// Mouse (as finger -1) and touch-screen fingers from SDL, as touch events. Screen positions
-// are pixels of the drawable, origin at the bottom left.
-class SdlTouchSource : public TouchSource {
-public:
-    void Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawableSize);
-    void Collect(std::vector<TouchEvent>& events) override;
-
-private:
-    std::vector<TouchEvent> _pending;
-    bool _mouseDown = false;
-};
 
 // The game window: SDL2 with an OpenGL 3.3 core context and vsync, colour only (no depth
 // buffer: the renderer keeps its own).
@@ -49,7 +37,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Handles pending events; false once the user asked to quit.
+    // Handles pending events; false once the user asked to quit (closed the window).
     bool Pump();
     // Hidden or minimised: the frame loop should not advance.
     bool Suspended() const { return _suspended; }
@@ -65,7 +53,7 @@ public:
     bool SaveScreenshot(const std::string& file) const;
 
     SdlTouchSource& Touches() { return _touches; }
-    // Keys pressed since the last call (Escape is not among them: it quits).
+    // Keys pressed since the last call (Escape too: what it does is the program's choice).
     std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
 
 private:

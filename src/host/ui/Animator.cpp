@@ -32,7 +32,8 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
         .Field("closeDuration", &Animator::closeDuration)
         .Field("fade", &Animator::fade)
         .Field("hiddenScale", &Animator::hiddenScale)
-        .Field("hiddenOffset", &Animator::hiddenOffset);
+        .Field("hiddenOffset", &Animator::hiddenOffset)
+        .Field("unscaledTime", &Animator::unscaledTime);
 }
 
 void Animator::SetBool(std::string_view name, bool value) {

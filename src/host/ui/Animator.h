@@ -20,9 +20,9 @@ class TypeBuilder;
 //   Closed  - fades out and shrinks back over `closeDuration`, then stays hidden.
 // The parameter turning true moves Default or Closed to Open, turning false moves Open to
 // Closed; a screen reopened while it closes goes on from how far it had faded. Durations are
-// game seconds. The user interface evaluates every animator once a frame, after the per-frame
-// calls: a parameter set during a frame takes effect at the next evaluation, and
-// CurrentStateDuration() tells the state as of the last one.
+// game seconds, or real ones with `unscaledTime`. The user interface evaluates every animator once
+// a frame, after the per-frame calls: a parameter set during a frame takes effect at the next
+// evaluation, and CurrentStateDuration() tells the state as of the last one.
 //
 // The screen's UiRect and everything under it are drawn with Opacity() and Scale() (about its
 // pivot); its buttons take touches only while it is Open.
@@ -37,6 +37,9 @@ public:
     bool fade = true;
     float hiddenScale = 0.9f;
     glm::vec2 hiddenOffset{0.0f, 0.0f};  // reference units, where a hidden screen slides from
+    // Runs on real time rather than game time: a screen shown while game time stands still
+    // (the pause card) still opens and closes.
+    bool unscaledTime = false;
 
     static void Describe(TypeBuilder<Animator>& t);
 

@@ -98,10 +98,10 @@ void UiSystem::Report(const Button& button, ButtonPress press) {
 }
 
 void UiSystem::Run(Scene& scene) {
-    const float dt = scene.Time().deltaTime;
+    const Time& time = scene.Time();
     // An evaluation touches nothing but its animator, so the list holds still meanwhile.
     for (Animator* animator : _animators) {
-        animator->Evaluate(dt);
+        animator->Evaluate(animator->unscaledTime ? time.unscaledDeltaTime : time.deltaTime);
     }
 }
 
