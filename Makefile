@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang fuzz deps build format bench web web-page web-run web-test web-test-deps
+.PHONY: run test asan clang libcxx fuzz deps build format bench web web-page web-run web-test web-test-deps
 
 deps:
 	@bash scripts/install-deps
@@ -25,6 +25,9 @@ asan:
 
 clang:
 	$(MAKE) test PRESET=clang
+
+libcxx:
+	$(MAKE) test PRESET=libcxx
 
 fuzz: deps
 	JOBS=$(JOBS) scripts/fuzz-data 60

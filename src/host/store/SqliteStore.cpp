@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "host/Log.h"
+#include "host/compat/BitCast.h"
 #include "host/store/FileSync.h"
 #include "host/store/StoreLock.h"
 
@@ -227,7 +227,7 @@ OpenResult SqliteStore::Load(std::string* error) {
                 cache_.Set(key, static_cast<int32_t>(bits));
                 break;
             case kKindFloat:
-                cache_.Set(key, std::bit_cast<float>(static_cast<uint32_t>(bits)));
+                cache_.Set(key, host::BitCast<float>(static_cast<uint32_t>(bits)));
                 break;
             default:
                 // Unknown kinds would come from a newer build; leave them for it untouched.
@@ -310,7 +310,7 @@ bool SqliteStore::TryCommit(std::string* error) {
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (const auto* f = std::get_if<float>(value)) {
             sqlite3_bind_int(upsert, 2, kKindFloat);
-            sqlite3_bind_int64(upsert, 3, std::bit_cast<uint32_t>(*f));
+            sqlite3_bind_int64(upsert, 3, host::BitCast<uint32_t>(*f));
         } else {
             sqlite3_bind_int(upsert, 2, kKindInt);
             sqlite3_bind_int64(upsert, 3, std::get<int32_t>(*value));
