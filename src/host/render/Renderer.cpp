@@ -132,7 +132,9 @@ struct Renderer::Impl {
     // Where the flat stream's parts end: sprites of a negative sortingOrder (scenery behind
     // everything, drawn before see-through meshes); then the other sprites and particles;
     // the debug lines after them.
-    size_t behindEnd = 0, particleEnd = 0;
+    // The flat stream: scenery, sprites and particles up to particleEnd, debug lines up to
+    // linesEnd, then the particles drawn over the user interface.
+    size_t behindEnd = 0, particleEnd = 0, linesEnd = 0;
     // Per scenery sprite, in stream order: whether it must blend. A plain opaque rectangle
     // (the sky's strips) is written without reading what lies under it, a large share of a
     // software rasteriser's fill.
@@ -571,20 +573,26 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
             ++stats.sprites;
         }
     }
-    for (const ParticleEffect* e : effects) {
-        const float edge = e->round ? kParticleEdge : 0.0f;
-        for (const auto& p : e->Particles()) {
-            const glm::vec4 color = e->ColorOf(p);
-            const float half = e->SizeOf(p) * 0.5f;
-            const glm::vec3 rx = view.right * half, uy = view.up * half;
-            const FlatVertex a{p.position - rx - uy, color, {0, 0}, edge};
-            const FlatVertex b{p.position + rx - uy, color, {1, 0}, edge};
-            const FlatVertex c{p.position + rx + uy, color, {1, 1}, edge};
-            const FlatVertex d{p.position - rx + uy, color, {0, 1}, edge};
-            flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
-            ++stats.particles;
+    auto appendParticles = [&](bool overInterface) {
+        for (const ParticleEffect* e : effects) {
+            if (e->overInterface != overInterface) {
+                continue;
+            }
+            const float edge = e->round ? kParticleEdge : 0.0f;
+            for (const auto& p : e->Particles()) {
+                const glm::vec4 color = e->ColorOf(p);
+                const float half = e->SizeOf(p) * 0.5f;
+                const glm::vec3 rx = view.right * half, uy = view.up * half;
+                const FlatVertex a{p.position - rx - uy, color, {0, 0}, edge};
+                const FlatVertex b{p.position + rx - uy, color, {1, 0}, edge};
+                const FlatVertex c{p.position + rx + uy, color, {1, 1}, edge};
+                const FlatVertex d{p.position - rx + uy, color, {0, 1}, edge};
+                flatVertices.insert(flatVertices.end(), {a, b, c, a, c, d});
+                ++stats.particles;
+            }
         }
-    }
+    };
+    appendParticles(false);
     particleEnd = flatVertices.size();
     if (DebugLines::Enabled()) {
         for (const auto& line : DebugLines::Lines()) {
@@ -593,6 +601,8 @@ void Renderer::Impl::FillFlatStream(const View& view, Stats& stats) {
             ++stats.lines;
         }
     }
+    linesEnd = flatVertices.size();
+    appendParticles(true);
     glBindBuffer(GL_ARRAY_BUFFER, flatStream.buffer.Id());
     Refill(flatStream.capacity, flatVertices.data(), flatVertices.size() * sizeof(FlatVertex));
 }
@@ -754,13 +764,22 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawMeshRuns(r.transparent, r.opaque.size(), _stats);
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
-        r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.flatVertices.size());
+        r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.linesEnd);
         r.world.End(rect);
         r.DrawWorldText(view, rect, _stats);
     }
     DebugLines::Clear();
     r.DrawText(rect, _stats);
     _ui->Draw(scene, rect);
+    if (camera && r.linesEnd < r.flatVertices.size()) {
+        // Straight onto the picture at full resolution, over everything.
+        glViewport(rect.x, rect.y, rect.z, rect.w);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        r.DrawFlatRange(Impl::ViewOf(*camera), GL_TRIANGLES, r.linesEnd, r.flatVertices.size());
+    }
 
     // Leave the state as a plain clear-and-present loop expects it.
     glBindVertexArray(0);
