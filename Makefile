@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang fuzz deps build format bench web-page web-run web-test web-test-deps
+.PHONY: run test asan clang libcxx fuzz deps build format bench web web-page web-run web-test web-test-deps
 
 deps:
 	@bash scripts/install-deps
@@ -26,12 +26,23 @@ asan:
 clang:
 	$(MAKE) test PRESET=clang
 
+libcxx:
+	$(MAKE) test PRESET=libcxx
+
 fuzz: deps
 	JOBS=$(JOBS) scripts/fuzz-data 60
 
 bench: PRESET = release
 bench: build
 	@for b in build/release/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+# The browser build: build/web/site/heapfall.{js,wasm,data} and its page. The libraries are built
+# from Debian's source packages once, into build/web/deps.
+web: deps
+	@bash scripts/install-web-deps
+	NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
+	@python3 scripts/web-page
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

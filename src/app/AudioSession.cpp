@@ -7,6 +7,7 @@
 #include "host/audio/MixerAudio.h"
 #include "host/data/DataReader.h"
 #include "host/scene/Scene.h"
+#include "presentation/MusicController.h"
 #include "presentation/SoundController.h"
 
 namespace app {
@@ -25,8 +26,13 @@ std::vector<host::SoundParameters> AudioSession::LoadSounds(host::AssetLibrary& 
     return sounds;
 }
 
-AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, bool windowed,
-                           bool playersOwn, const std::optional<std::string>& soundLog) {
+host::MusicParameters AudioSession::LoadMusic(host::AssetLibrary& assets) {
+    return host::MusicParameters::LoadFile(assets, "music.json");
+}
+
+AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, host::MusicParameters music,
+                           bool windowed, bool playersOwn,
+                           const std::optional<std::string>& soundLog) {
     if (soundLog) {
         _log.open(*soundLog, std::ios::trunc);
         if (!_log) {
@@ -55,6 +61,9 @@ AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, bool windo
             [this] { return _scene ? _scene->Time().unscaledTime : 0.0; }, false);
     }
     _audio->Load(std::move(sounds));
+    if (windowed && playersOwn) {
+        _audio->SetMusic(std::move(music));  // made once the game first asks for it
+    }
     if (_log.is_open()) {
         _audio->SetStartListener([this](const host::SoundStart& start) { Log(start); });
     }
@@ -72,6 +81,11 @@ void AudioSession::HandleKeys(const std::vector<SDL_Keycode>& keys) {
         if (key == SDLK_m) {
             if (game::SoundController* sound = game::SoundController::instance.Get()) {
                 sound->ToggleSound();
+            }
+        }
+        if (key == SDLK_n) {
+            if (game::MusicController* music = game::MusicController::instance.Get()) {
+                music->ToggleMusic();
             }
         }
     }

@@ -28,12 +28,16 @@ public:
     // The bank, checked: every value in range and every sound the game plays present. Throws
     // host::DataError naming data/sounds.json.
     static std::vector<host::SoundParameters> LoadSounds(host::AssetLibrary& assets);
+    // The music loop, checked (data/music.json). Throws host::DataError naming the file.
+    static host::MusicParameters LoadMusic(host::AssetLibrary& assets);
 
     // `windowed` opens the mixer (after the window, so SDL is up) and reads the settings
-    // file, which only the player's own game (`playersOwn`) writes to.
+    // file, which only the player's own game (`playersOwn`) writes to. Only the player's own
+    // game in a window has the music: the automatic player and replays are heard as the
+    // sound log lists them, their events alone.
     // Throws std::runtime_error when the sound log cannot be written.
-    AudioSession(std::vector<host::SoundParameters> sounds, bool windowed, bool playersOwn,
-                 const std::optional<std::string>& soundLog);
+    AudioSession(std::vector<host::SoundParameters> sounds, host::MusicParameters music,
+                 bool windowed, bool playersOwn, const std::optional<std::string>& soundLog);
     ~AudioSession();
     AudioSession(const AudioSession&) = delete;
     AudioSession& operator=(const AudioSession&) = delete;
@@ -42,7 +46,7 @@ public:
     void Attach(const host::Scene* scene) { _scene = scene; }
     // Holds the sound while the window is hidden.
     void SetPaused(bool paused) { _audio->SetPaused(paused); }
-    // M turns the sound on or off.
+    // M turns the sound on or off, N the music.
     void HandleKeys(const std::vector<SDL_Keycode>& keys);
 
 private:

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "host/analytics/CurlLogSender.h"
+#include "host/compat/FromChars.h"
 
 namespace app {
 
@@ -11,7 +13,13 @@ namespace {
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    std::from_chars_result result;
+    if constexpr (std::is_floating_point_v<T>) {
+        result = host::FromChars(text.data(), end, out);
+    } else {
+        result = std::from_chars(text.data(), end, out);
+    }
+    const auto [ptr, ec] = result;
     return ec == std::errc() && ptr == end && !text.empty();
 }
 

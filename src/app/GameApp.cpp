@@ -284,27 +284,91 @@ std::filesystem::path DefaultDataDir() {
     return HEAPFALL_SOURCE_DATA_DIR;
 }
 
+// What a run holds between frames, in the order it is made, so it goes in the reverse order: the
+// renderer before the window whose GL context it needs, the scene before the sound and the store.
+struct GameApp::Session {
+    std::optional<host::Recording> recording;
+    std::filesystem::path dataDir;
+    std::optional<host::AssetLibrary> assets;
+    std::vector<std::unique_ptr<host::SceneObject>> roots;
+    std::vector<host::SoundParameters> sounds;
+    host::MusicParameters music;
+    host::RecordingHeader header;
+    std::unique_ptr<host::Window> window;
+    std::unique_ptr<host::Renderer> renderer;
+    std::optional<AudioSession> sound;
+    std::unique_ptr<host::Store> store;
+    // Quitting waits at most a second for a send in flight; what it cuts off goes next run.
+    std::unique_ptr<host::DurableAnalyticsClient> analytics;
+    std::optional<CurrentAnalytics> currentAnalytics;
+    host::ScriptedTouches botTouches;
+    std::optional<host::ReplaySource> replaySource;
+    std::optional<LetterboxedTouches> windowTouches;
+    host::ScriptedTouches programTouches;
+    std::optional<WithProgramTouches> withProgramTouches;
+    bool wasSuspended = false;
+    std::optional<Bot> bot;
+    std::unique_ptr<host::RecordingWriter> writer;
+    std::unique_ptr<host::RecordingSource> recorder;
+
+    int exitCode = 0;
+    double botSeconds = 0;  // of the wall time, what the automatic player took
+    std::chrono::steady_clock::time_point wallStart;
+    std::unique_ptr<host::Scene> scene;
+    double maxSeconds = 0;
+    std::chrono::steady_clock::time_point last;
+    // When the last frame was shown; none right after a start or a suspension.
+    std::chrono::steady_clock::time_point lastPresented =
+        std::chrono::steady_clock::time_point::min();
+    std::optional<FrameLog> frameLog;
+    bool screenshotTaken = false;
+    std::optional<double> levelEndedAt;
+    size_t levelsReported = 0;
+    bool ended = false;
+};
+
+GameApp::GameApp(CommandLine options) : _options(std::move(options)) {}
+
+GameApp::~GameApp() {
+    // A run that did not finish (a failed start, a page closed) leaves no dangling current store.
+    if (_session && _session->store && &host::Store::Current() == _session->store.get()) {
+        host::Store::SetCurrent(nullptr);
+    }
+}
+
 int GameApp::Run() {
+    if (const std::optional<int> exit = Start()) {
+        return *exit;
+    }
+    while (const std::optional<std::chrono::microseconds> wait = Frame()) {
+        if (wait->count() > 0) {
+            std::this_thread::sleep_for(*wait);
+        }
+    }
+    return Finish();
+}
+
+std::optional<int> GameApp::Start() {
     const CommandLine& o = _options;
     if (o.help) {
         std::fputs(CommandLine::Usage(), stdout);
         return 0;
     }
+    _session = std::make_unique<Session>();
+    Session& s = *_session;
 
-    std::optional<host::Recording> recording;
     if (o.replay) {
         try {
-            recording = host::Recording::Load(*o.replay);
+            s.recording = host::Recording::Load(*o.replay);
         } catch (const std::exception& e) {
             Error(e.what());
             return 2;
         }
     }
 
-    const std::filesystem::path dataDir =
-        o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
-    if (!std::filesystem::is_regular_file(dataDir / "scene.json")) {
-        Error("no scene data in " + dataDir.string() + " (expected scene.json there)");
+    s.dataDir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
+    if (!std::filesystem::is_regular_file(s.dataDir / "scene.json")) {
+        Error("no scene data in " + s.dataDir.string() + " (expected scene.json there)");
         return 2;
     }
 
@@ -312,30 +376,29 @@ int GameApp::Run() {
     RegisterGameComponents();
 
     // All data is read and checked before any window opens.
-    host::AssetLibrary assets(dataDir);
-    std::vector<std::unique_ptr<host::SceneObject>> roots;
-    std::vector<host::SoundParameters> sounds;
+    host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
     try {
         host::SceneLoader loader(assets);
-        roots = loader.LoadAll();
-        CheckGameData(assets, roots);
-        sounds = AudioSession::LoadSounds(assets);
+        s.roots = loader.LoadAll();
+        CheckGameData(assets, s.roots);
+        s.sounds = AudioSession::LoadSounds(assets);
+        s.music = AudioSession::LoadMusic(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
     }
 
-    host::RecordingHeader header;
-    header.data = host::DataDigest(dataDir);
-    if (recording && recording->header.data != header.data) {
-        Error(*o.replay + " was recorded with other scene data than " + dataDir.string() +
-              " (data " + recording->header.data + ", here " + header.data +
+    host::RecordingHeader& header = s.header;
+    header.data = host::DataDigest(s.dataDir);
+    if (s.recording && s.recording->header.data != header.data) {
+        Error(*o.replay + " was recorded with other scene data than " + s.dataDir.string() +
+              " (data " + s.recording->header.data + ", here " + header.data +
               "), so it would play another game");
         return 2;
     }
-    header.seed = recording ? recording->header.seed : o.seed;
-    header.level = recording ? recording->header.level : o.level.value_or(0);
-    if (header.level != 0 && !HasLevel(roots, header.level)) {
+    header.seed = s.recording ? s.recording->header.seed : o.seed;
+    header.level = s.recording ? s.recording->header.level : o.level.value_or(0);
+    if (header.level != 0 && !HasLevel(s.roots, header.level)) {
         Error("no level " + std::to_string(header.level) + " in the level catalogue");
         return 2;
     }
@@ -348,7 +411,6 @@ int GameApp::Run() {
         }
     }
 
-    std::unique_ptr<host::Window> window;
     if (!o.headless) {
         try {
             host::Window::Options options;
@@ -358,250 +420,278 @@ int GameApp::Run() {
                 options.fitDisplay = false;
             }
             options.fullscreen = o.fullscreen;
-            window = std::make_unique<host::Window>(options);
+            s.window = std::make_unique<host::Window>(options);
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
         }
     }
-    header.screen = recording ? recording->header.screen
-                    : window  ? PortraitScreen(window->DrawableSize())
-                              : glm::ivec2(1080, 2340);
-    // Declared after the window, so it goes first: it needs the window's GL context.
-    std::unique_ptr<host::Renderer> renderer;
-    if (window) {
+    header.screen = s.recording ? s.recording->header.screen
+                    : s.window  ? PortraitScreen(s.window->DrawableSize())
+                                : glm::ivec2(1080, 2340);
+    if (s.window) {
         try {
-            renderer = std::make_unique<host::Renderer>();
+            s.renderer = std::make_unique<host::Renderer>();
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
         }
         // The picture keeps the aspect it started with; a resize letterboxes it.
-        renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
-                                  static_cast<float>(header.screen.y));
+        s.renderer->SetDesignAspect(static_cast<float>(header.screen.x) /
+                                    static_cast<float>(header.screen.y));
         host::DebugLines::SetEnabled(o.debugLines);
         // The picture is the screen's size at start, so screen pixels are picture pixels.
-        renderer->SetPictures(assets, host::UiCanvas::FirstScale(roots, header.screen));
+        s.renderer->SetPictures(assets, host::UiCanvas::FirstScale(s.roots, header.screen));
         // The world's resolution drops while frames take a tenth longer than the display's
         // refresh (a swap that waits lands within a little of it; a missed one takes two).
-        renderer->Scale().SetBudget(window->RefreshInterval().count() * 1.1);
+        s.renderer->Scale().SetBudget(s.window->RefreshInterval().count() * 1.1);
     }
 
     // Opened with the window (the mixer needs SDL up); headless it records and plays nothing.
-    std::optional<AudioSession> sound;
     try {
         // The automatic player and replays go through the hints as a newcomer would, and
         // leave the player's own settings as they were.
-        sound.emplace(std::move(sounds), window != nullptr, !o.bot && !o.replay, o.soundLog);
+        s.sound.emplace(std::move(s.sounds), std::move(s.music), s.window != nullptr,
+                        !o.bot && !o.replay, o.soundLog);
     } catch (const std::exception& e) {
         Error(e.what());
         return 1;
     }
 
-    std::unique_ptr<host::Store> store = OpenStore(o);
-    host::Store::SetCurrent(store.get());
-    // Quitting waits at most a second for a send in flight; what it cuts off goes next run.
-    const std::unique_ptr<host::DurableAnalyticsClient> analytics = OpenAnalytics(o);
-    const CurrentAnalytics currentAnalytics(analytics.get());
+    s.store = OpenStore(o);
+    host::Store::SetCurrent(s.store.get());
+    s.analytics = OpenAnalytics(o);
+    s.currentAnalytics.emplace(s.analytics.get());
 
-    host::ScriptedTouches botTouches;
-    std::optional<host::ReplaySource> replaySource;
-    host::TouchSource* source = &botTouches;
-    if (recording) {
-        replaySource.emplace(*recording);
-        source = &*replaySource;
+    host::TouchSource* source = &s.botTouches;
+    if (s.recording) {
+        s.replaySource.emplace(*s.recording);
+        source = &*s.replaySource;
     }
     // Window touches arrive in drawable pixels; the game wants the picture's screen pixels.
-    std::optional<LetterboxedTouches> windowTouches;
-    if (!recording && window && !o.bot) {
-        windowTouches.emplace(window->Touches(), [&window, &renderer, &header](glm::vec2 p) {
-            return renderer->DrawableToScreen(p, window->DrawableSize(), header.screen);
+    if (!s.recording && s.window && !o.bot) {
+        Session* session = &s;
+        s.windowTouches.emplace(s.window->Touches(), [session](glm::vec2 p) {
+            return session->renderer->DrawableToScreen(p, session->window->DrawableSize(),
+                                                       session->header.screen);
         });
-        source = &*windowTouches;
+        source = &*s.windowTouches;
     }
     // Not in a replay: that plays the touches it recorded and nothing else.
-    host::ScriptedTouches programTouches;
-    std::optional<WithProgramTouches> withProgramTouches;
-    if (!recording && window) {
-        withProgramTouches.emplace(*source, programTouches);
-        source = &*withProgramTouches;
+    if (!s.recording && s.window) {
+        s.withProgramTouches.emplace(*source, s.programTouches);
+        source = &*s.withProgramTouches;
     }
-    // Presses the pause button, where the game in play shows one; false where there is none.
-    auto pressPause = [&] {
-        const auto at = withProgramTouches ? game::PauseWidget::PauseButtonAt() : std::nullopt;
-        if (at) {
-            programTouches.Tap(*at, WithProgramTouches::kFinger);
-        }
-        return at.has_value();
-    };
-    bool wasSuspended = false;
-    std::optional<Bot> bot;
-    if (o.bot && !recording) {
-        bot.emplace(botTouches, header.seed, o.botType);
+    if (o.bot && !s.recording) {
+        s.bot.emplace(s.botTouches, header.seed, o.botType);
     }
-    std::unique_ptr<host::RecordingWriter> writer;
-    std::unique_ptr<host::RecordingSource> recorder;
     if (o.record) {
         try {
-            writer = std::make_unique<host::RecordingWriter>(*o.record, header);
+            s.writer = std::make_unique<host::RecordingWriter>(*o.record, header);
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
         }
-        recorder = std::make_unique<host::RecordingSource>(*source, *writer);
-        source = recorder.get();
+        s.recorder = std::make_unique<host::RecordingSource>(*source, *s.writer);
+        source = s.recorder.get();
     }
 
-    int exitCode = 0;
-    RunReport report;
-    double botSeconds = 0;  // of the wall time, what the automatic player took
-    const auto wallStart = std::chrono::steady_clock::now();
+    s.wallStart = std::chrono::steady_clock::now();
     game::RunStats::Reset();
     // Read by the level starter before its first frame; a replay opens as it was recorded.
     game::LevelStarter::openingLevel =
         header.level != 0 ? std::optional<int32_t>(header.level) : std::nullopt;
-    {
-        host::Scene scene;
-        scene.SetScreenSize(header.screen);
-        scene.Random().Seed(header.seed);
-        scene.ParticleRandom().Seed(header.seed ^ 0x5bd1e995u);
-        scene.Input().SetSource(source);
-        scene.SetEndOfFrameHook([&] { host::Store::Current().Commit(); });
-        scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
-        sound->Attach(&scene);
-        scene.AdoptAll(std::move(roots));
 
-        const double maxSeconds =
-            o.maxSeconds ? *o.maxSeconds : (window || recording ? 1e300 : kDefaultHeadlessSeconds);
-        auto last = std::chrono::steady_clock::now();
-        // When the last frame was shown; none right after a start or a suspension.
-        auto lastPresented = std::chrono::steady_clock::time_point::min();
-        FrameLog frameLog(window ? window->RefreshInterval().count() * 1.1 : 0);
-        bool screenshotTaken = false;
-        auto saveScreenshot = [&] {
-            if (!window || !o.screenshot || screenshotTaken) {
-                return;
-            }
-            screenshotTaken = true;
-            if (!window->SaveScreenshot(*o.screenshot)) {
-                Error("cannot write the screenshot " + *o.screenshot);
-                exitCode = 1;
-            }
-        };
-        std::optional<double> levelEndedAt;
-        bool running = true;
-        while (running) {
-            if (replaySource && replaySource->Done()) {
-                break;
-            }
-            if (scene.Time().time >= maxSeconds - 1e-9) {
-                break;
-            }
-            float frameTime = host::Time::kHeadlessFrameTime;
-            if (window) {
-                if (!window->Pump()) {
-                    break;
-                }
-                const std::vector<SDL_Keycode> keys = window->TakeKeyPresses();
-                // Esc in play opens the pause card; on the card, or on any other screen, it
-                // quits.
-                if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() &&
-                    !pressPause()) {
-                    break;
-                }
-                sound->HandleKeys(keys);
-                sound->SetPaused(window->Suspended());
-                // Hidden in play, the game pauses, and the card is up when it comes back.
-                if (window->Suspended() && !wasSuspended) {
-                    pressPause();
-                }
-                wasSuspended = window->Suspended();
-                if (window->Suspended()) {
-                    // Hidden or minimised: no frames, and no jump when it comes back.
-                    window->WaitForEvent(100);
-                    last = std::chrono::steady_clock::now();
-                    lastPresented = std::chrono::steady_clock::time_point::min();
-                    continue;
-                }
-                const auto now = std::chrono::steady_clock::now();
-                frameTime = std::chrono::duration<float>(now - last).count();
-                last = now;
-            }
-            if (replaySource) {
-                frameTime = replaySource->NextFrameTime();
-            }
-            if (recorder) {
-                recorder->SetFrameTime(frameTime);
-            }
-            scene.RunFrame(frameTime);
-            if (writer && !writer->Error().empty()) {
-                Error(writer->Error());
-                exitCode = 1;
-                break;
-            }
-            if (bot) {
-                const auto botStart = std::chrono::steady_clock::now();
-                bot->AfterFrame(scene);
-                botSeconds +=
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - botStart)
-                        .count();
-            }
-            // Headless, a chosen level is the whole run; in a window it only picks the
-            // first level, and a replay ends where its recording does.
-            if (header.level != 0 && o.headless && !recording) {
-                if (!levelEndedAt && (game::RunStats::completed || game::RunStats::gameOver)) {
-                    levelEndedAt = scene.Time().time;
-                }
-                if (levelEndedAt && scene.Time().time >= *levelEndedAt + kAfterLevelEndSeconds) {
-                    running = false;
-                }
-            }
-            if (renderer) {
-                renderer->Draw(scene, window->DrawableSize());
-            }
-            const bool lastFrame = !running || (replaySource && replaySource->Done()) ||
-                                   scene.Time().time >= maxSeconds - 1e-9;
-            if (lastFrame) {
-                saveScreenshot();  // before the swap, while the back buffer holds this frame
-            }
-            if (window) {
-                window->Present();
-                // Where the swap does not wait for the display (no vsync, a virtual screen),
-                // frames are paced to the display's rate instead of spinning; a little short
-                // of it, so a swap that does wait is never pushed past its moment.
-                const auto presented = std::chrono::steady_clock::now();
-                const auto spent = presented - last;
-                // The scale's windows run on the wall clock: the time since the last report.
-                const double work = std::chrono::duration<double>(spent).count();
-                const double interval =
-                    lastPresented == std::chrono::steady_clock::time_point::min()
-                        ? 0.0
-                        : std::chrono::duration<double>(presented - lastPresented).count();
-                frameLog.Add(work, interval, renderer->Scale().Step());
-                renderer->Scale().FrameTook(work, interval);
-                lastPresented = presented;
-                const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
-                    window->RefreshInterval() * 0.95);
-                if (spent < pace) {
-                    std::this_thread::sleep_for(pace - spent);
-                }
-            }
+    s.scene = std::make_unique<host::Scene>();
+    host::Scene& scene = *s.scene;
+    scene.SetScreenSize(header.screen);
+    scene.Random().Seed(header.seed);
+    scene.ParticleRandom().Seed(header.seed ^ 0x5bd1e995u);
+    scene.Input().SetSource(source);
+    host::DurableAnalyticsClient* analytics = s.analytics.get();
+    scene.SetEndOfFrameHook([analytics] {
+        host::Store::Current().Commit();
+        if (analytics != nullptr) {
+            analytics->Poll();
         }
-        saveScreenshot();  // the window was closed before a last frame came
-        report = Summarise(scene.Time().time);
-        report.botSeconds = botSeconds;
-        report.frames = scene.Time().frameCount;
-        report.framesShown = frameLog.ToJson();
-        scene.DestroyAll();
-        sound->Attach(nullptr);
+    });
+    scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
+    s.sound->Attach(&scene);
+    scene.AdoptAll(std::move(s.roots));
+
+    s.maxSeconds =
+        o.maxSeconds ? *o.maxSeconds : (s.window || s.recording ? 1e300 : kDefaultHeadlessSeconds);
+    s.last = std::chrono::steady_clock::now();
+    s.frameLog.emplace(s.window ? s.window->RefreshInterval().count() * 1.1 : 0);
+    return std::nullopt;
+}
+
+bool GameApp::PressPause() {
+    Session& s = *_session;
+    const auto at = s.withProgramTouches ? game::PauseWidget::PauseButtonAt() : std::nullopt;
+    if (at) {
+        s.programTouches.Tap(*at, WithProgramTouches::kFinger);
     }
+    return at.has_value();
+}
+
+void GameApp::SaveScreenshot() {
+    Session& s = *_session;
+    if (!s.window || !_options.screenshot || s.screenshotTaken) {
+        return;
+    }
+    s.screenshotTaken = true;
+    if (!s.window->SaveScreenshot(*_options.screenshot)) {
+        Error("cannot write the screenshot " + *_options.screenshot);
+        s.exitCode = 1;
+    }
+}
+
+std::optional<std::chrono::microseconds> GameApp::Frame() {
+    Session& s = *_session;
+    const CommandLine& o = _options;
+    host::Scene& scene = *s.scene;
+    if (s.ended || (s.replaySource && s.replaySource->Done()) ||
+        scene.Time().time >= s.maxSeconds - 1e-9) {
+        s.ended = true;
+        return std::nullopt;
+    }
+    float frameTime = host::Time::kHeadlessFrameTime;
+    if (s.window) {
+        if (!s.window->Pump()) {
+            s.ended = true;
+            return std::nullopt;
+        }
+        const std::vector<SDL_Keycode> keys = s.window->TakeKeyPresses();
+        // Esc in play opens the pause card; on the card, or on any other screen, it quits.
+        if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() && !PressPause()) {
+            s.ended = true;
+            return std::nullopt;
+        }
+        s.sound->HandleKeys(keys);
+        s.sound->SetPaused(s.window->Suspended());
+        // Hidden in play, the game pauses, and the card is up when it comes back.
+        if (s.window->Suspended() && !s.wasSuspended) {
+            PressPause();
+        }
+        s.wasSuspended = s.window->Suspended();
+        if (s.window->Suspended()) {
+            // Hidden or minimised: no frames, and no jump when it comes back.
+            s.window->WaitForEvent(100);
+            s.last = std::chrono::steady_clock::now();
+            s.lastPresented = std::chrono::steady_clock::time_point::min();
+            return std::chrono::microseconds(0);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        frameTime = std::chrono::duration<float>(now - s.last).count();
+        s.last = now;
+    }
+    if (s.replaySource) {
+        frameTime = s.replaySource->NextFrameTime();
+    }
+    if (s.recorder) {
+        s.recorder->SetFrameTime(frameTime);
+    }
+    scene.RunFrame(frameTime);
+    if (s.writer && !s.writer->Error().empty()) {
+        Error(s.writer->Error());
+        s.exitCode = 1;
+        s.ended = true;
+        return std::nullopt;
+    }
+    if (s.bot) {
+        const auto botStart = std::chrono::steady_clock::now();
+        s.bot->AfterFrame(scene);
+        s.botSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - botStart).count();
+    }
+    bool running = true;
+    // Headless, a chosen level is the whole run; in a window it only picks the first level,
+    // and a replay ends where its recording does.
+    if (s.header.level != 0 && o.headless && !s.recording) {
+        if (!s.levelEndedAt && (game::RunStats::completed || game::RunStats::gameOver)) {
+            s.levelEndedAt = scene.Time().time;
+        }
+        if (s.levelEndedAt && scene.Time().time >= *s.levelEndedAt + kAfterLevelEndSeconds) {
+            running = false;
+        }
+    }
+    if (onLevelEnd) {
+        size_t ended = 0;
+        for (const game::RunStats::Level& l : game::RunStats::levels) {
+            ended += l.Ended() ? 1 : 0;
+        }
+        if (ended != s.levelsReported) {
+            s.levelsReported = ended;
+            onLevelEnd(Report());
+        }
+    }
+    if (s.renderer) {
+        s.renderer->Draw(scene, s.window->DrawableSize());
+    }
+    const bool lastFrame = !running || (s.replaySource && s.replaySource->Done()) ||
+                           scene.Time().time >= s.maxSeconds - 1e-9;
+    if (lastFrame) {
+        SaveScreenshot();  // before the swap, while the back buffer holds this frame
+    }
+    std::chrono::microseconds wait(0);
+    if (s.window) {
+        s.window->Present();
+        // Where the swap does not wait for the display (no vsync, a virtual screen), frames
+        // are paced to the display's rate instead of spinning; a little short of it, so a
+        // swap that does wait is never pushed past its moment.
+        const auto presented = std::chrono::steady_clock::now();
+        const auto spent = presented - s.last;
+        // The scale's windows run on the wall clock: the time since the last report.
+        const double work = std::chrono::duration<double>(spent).count();
+        const double interval =
+            s.lastPresented == std::chrono::steady_clock::time_point::min()
+                ? 0.0
+                : std::chrono::duration<double>(presented - s.lastPresented).count();
+        s.frameLog->Add(work, interval, s.renderer->Scale().Step());
+        s.renderer->Scale().FrameTook(work, interval);
+        s.lastPresented = presented;
+        const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
+            s.window->RefreshInterval() * 0.95);
+        if (spent < pace) {
+            wait = std::chrono::duration_cast<std::chrono::microseconds>(pace - spent);
+        }
+    }
+    if (!running) {
+        s.ended = true;
+        return std::nullopt;
+    }
+    return wait;
+}
+
+RunReport GameApp::Report() const {
+    const Session& s = *_session;
+    RunReport report = Summarise(s.scene->Time().time);
+    report.botSeconds = s.botSeconds;
+    report.frames = s.scene->Time().frameCount;
+    report.framesShown = s.frameLog ? s.frameLog->ToJson() : nlohmann::json();
     report.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallStart).count();
+    return report;
+}
+
+int GameApp::Finish() {
+    Session& s = *_session;
+    const CommandLine& o = _options;
+    SaveScreenshot();  // the window was closed before a last frame came
+    RunReport report = Report();
+    s.scene->DestroyAll();
+    s.sound->Attach(nullptr);
+    s.scene.reset();
+    report.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallStart).count();
     host::Store::SetCurrent(nullptr);
     // Saves what is left, waiting a few seconds for a lock another process holds, and says
     // plainly what could not be saved.
-    store.reset();
+    s.store.reset();
     game::LevelStarter::openingLevel.reset();
+    const int exitCode = s.exitCode;
+    _session.reset();
 
     if (o.report) {
         std::ofstream out(*o.report, std::ios::trunc);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,15 +48,42 @@ const char* GameVersion();
 std::filesystem::path DefaultDataDir();
 
 // The program: reads the data, sets up the store and the scene, runs the frame loop headless
-// or in a window, and writes the report. Returns the exit code: 0 for a clean run, 2 for bad
-// arguments or bad data, 1 when the machine cannot run it (no window, unwritable report).
+// or in a window, and writes the report. Exit codes: 0 for a clean run, 2 for bad arguments or
+// bad data, 1 when the machine cannot run it (no window, unwritable report).
+//
+// Run() is the whole program on the desktop. A platform whose frames the system calls (the
+// browser) calls Start() once, Frame() from each frame callback until it returns null, then
+// Finish().
 class GameApp {
 public:
-    explicit GameApp(CommandLine options) : _options(std::move(options)) {}
+    explicit GameApp(CommandLine options);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
     int Run();
 
+    // Everything before the first frame; the exit code when the run cannot start.
+    std::optional<int> Start();
+    // One frame of the run: how long to wait before the next one (frames are paced to the
+    // display where its swap does not wait), or null once the run is over.
+    std::optional<std::chrono::microseconds> Frame();
+    // After the last frame: ends the scene, saves the store, writes the report; the exit code.
+    int Finish();
+
+    // The run's report so far.
+    RunReport Report() const;
+    // Called after the frame in which a level ended, with the report up to it.
+    std::function<void(const RunReport&)> onLevelEnd;
+
 private:
+    struct Session;
+    void SaveScreenshot();
+    // Presses the pause button, where the game in play shows one; false where there is none.
+    bool PressPause();
+
     CommandLine _options;
+    std::unique_ptr<Session> _session;
 };
 
 }  // namespace app

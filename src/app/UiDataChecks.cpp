@@ -18,6 +18,7 @@
 #include "ui/LevelEndlessPanelLock.h"
 #include "ui/LevelTileLook.h"
 #include "ui/MenuController.h"
+#include "ui/MusicButton.h"
 #include "ui/PauseWidget.h"
 #include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
@@ -93,6 +94,11 @@ public:
             Require(p, p.score, "score");
         });
         Each<game::SoundButton>([&](const auto& b) {
+            Require(b, b.icon, "icon");
+            Picture(b, b.onPicture, "onPicture");
+            Picture(b, b.offPicture, "offPicture");
+        });
+        Each<game::MusicButton>([&](const auto& b) {
             Require(b, b.icon, "icon");
             Picture(b, b.onPicture, "onPicture");
             Picture(b, b.offPicture, "offPicture");

@@ -6,6 +6,7 @@
 #include "host/scene/Scene.h"
 #include "host/scene/SceneObject.h"
 #include "pieces/Object.h"
+#include "presentation/LostMarks.h"
 #include "presentation/SoundController.h"
 #include "rules/GameController.h"
 #include "rules/RunStats.h"
@@ -44,6 +45,9 @@ void OutController::OnLateUpdate() {
     RunStats::CountLost();
     if (SoundController* sound = SoundController::instance.Get()) {
         sound->Play(SoundController::kLost);
+    }
+    if (LostMarks* marks = LostMarks::instance.Get()) {
+        marks->ShowLost(position);
     }
     Scene().Destroy(piece);
 }

@@ -4,10 +4,13 @@
 #include "presentation/CameraShake.h"
 #include "presentation/CameraSizeController.h"
 #include "presentation/EffectsController.h"
+#include "presentation/LandingGuide.h"
+#include "presentation/LostMarks.h"
 #include "presentation/Message2.h"
+#include "presentation/MusicController.h"
 #include "presentation/ObjectAutoscaler.h"
-#include "presentation/Onboarding.h"
 #include "presentation/ObjectAutoscaler2.h"
+#include "presentation/Onboarding.h"
 #include "presentation/Scaler.h"
 #include "presentation/SceneResources.h"
 #include "presentation/SoundController.h"
@@ -26,6 +29,9 @@ void RegisterPresentationComponents() {
     registry.Register<ObjectAutoscaler2>("ObjectAutoscaler2");
     registry.Register<SoundController>("SoundController");
     registry.Register<Onboarding>("Onboarding");
+    registry.Register<LandingGuide>("LandingGuide");
+    registry.Register<LostMarks>("LostMarks");
+    registry.Register<MusicController>("MusicController");
 }
 
 }  // namespace game

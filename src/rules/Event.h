@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/compat/AtomicSharedPtr.h"
 #include "host/scene/Ref.h"
 
 namespace game {
@@ -215,7 +216,7 @@ private:
         }
     }
 
-    std::atomic<std::shared_ptr<const HandlerList>> _handlers;
+    host::AtomicSharedPtr<const HandlerList> _handlers;
 };
 
 }  // namespace game

@@ -20,6 +20,7 @@
 #include "ui/ProgressBarController.h"
 #include "ui/RefusedShake.h"
 #include "ui/Restart.h"
+#include "ui/MusicButton.h"
 #include "ui/SoundButton.h"
 #include "ui/ToLevelChoiceButton.h"
 #include "ui/Widget.h"
@@ -48,6 +49,7 @@ void RegisterUiComponents() {
     registry.Register<HudController>("HudController");
     registry.Register<ProgressBarController>("ProgressBarController");
     registry.Register<SoundButton>("SoundButton");
+    registry.Register<MusicButton>("MusicButton");
     registry.Register<LevelEndStars>("LevelEndStars");
     registry.Register<LevelTileLook>("LevelTileLook");
     registry.Register<RefusedShake>("RefusedShake");

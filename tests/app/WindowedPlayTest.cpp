@@ -480,7 +480,8 @@ TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) 
     // The HUD's next-level badge is blue-grey, the Next button green.
     const auto badge = colourAt(hud, "UI/Game/Hud/SimpleBlock/NextBadge");
     EXPECT_GT(badge[2], badge[0]) << "the HUD is up";
-    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton");
+    // Beside its label: at the render scale's lowest step the label is scaled with the world.
+    const auto green = colourAt(end, "UI/LevelEnd/Card/NextButton", -100);
     EXPECT_GT(green[1], green[0] + 60) << "the level-end screen is up";
     RecordProperty("screenshots", ArtefactDir().string());
 }

@@ -152,6 +152,42 @@ TEST_F(AudioTest, LoadingTheSameBankKeepsWhatPlaysAndANewOneStopsIt) {
     EXPECT_EQ(audio.Find("thud"), nullptr);
 }
 
+// The music loop: only where set and switched on, never while muted, held while paused, at its
+// duck share while a sound plays and its own level again once none does, and counted in the
+// headroom so sounds and music together never pass it.
+TEST_F(AudioTest, MusicPlaysWhenOnAndSoundIsOnAndDucksUnderTheSounds) {
+    MusicParameters music;
+    music.volume = 0.2f;
+    music.duck = 0.5f;
+    audio.SetMusicOn(true);
+    EXPECT_FALSE(audio.MusicPlaying()) << "no loop set: nothing to play";
+    audio.SetMusic(music);
+    EXPECT_TRUE(audio.MusicPlaying());
+    EXPECT_FLOAT_EQ(audio.MusicGain(), 1.0f);
+    EXPECT_FLOAT_EQ(audio.PeakBound(), 0.2f);
+
+    audio.SetMuted(true);
+    EXPECT_FALSE(audio.MusicPlaying()) << "off when muted";
+    audio.SetMusicOn(false);
+    audio.SetMuted(false);
+    EXPECT_FALSE(audio.MusicPlaying()) << "its own switch";
+    audio.SetMusicOn(true);
+    EXPECT_TRUE(audio.MusicPlaying());
+
+    for (int i = 0; i < 12; ++i) {
+        audio.Play(i % 2 ? "fanfare" : "chime", 1.0f);
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(audio.MusicGain(), 0.5f) << "quieter under the sounds";
+        EXPECT_LE(audio.PeakBound(), Audio::kHeadroom + 1e-5f);
+        EXPECT_FLOAT_EQ(audio.PlayedSounds().back().gain, 1.0f) << "a new sound still in full";
+    }
+    now = 10;  // every sound has ended
+    audio.Update();
+    EXPECT_FLOAT_EQ(audio.MusicGain(), 1.0f);
+    audio.SetPaused(true);
+    EXPECT_TRUE(audio.MusicPlaying()) << "held, not stopped, while the window is hidden";
+}
+
 TEST(AudioCurrent, IsSilentUntilSetAndBackWhenUnset) {
     Audio& fallback = Audio::Current();
     fallback.Play("anything");  // plays nowhere

@@ -5,10 +5,12 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "host/render/DebugLines.h"
 #include "host/render/GlObjects.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/OverlayTarget.h"
 #include "host/render/RenderScale.h"
 #include "host/render/Renderer.h"
 #include "host/render/SpriteRenderer.h"
@@ -629,7 +632,8 @@ TEST_F(RenderSceneTest, ResizeLetterboxesToTheFirstFramesAspect) {
 }
 
 // Late frames lower the world's resolution: it is drawn smaller and scaled up, while text over
-// it is as sharp as ever; frames on time again bring it back to the very same picture.
+// it is as sharp as ever, but for the lowest step, where the whole picture is scaled, text
+// included; frames on time again bring it back to the very same picture.
 TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) {
     Open({400, 400}, {200, 400});
     if (!window) {
@@ -663,23 +667,101 @@ TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) 
     ASSERT_EQ(scale.Current(), 0.5f);
     Draw({400, 400});
     EXPECT_EQ(renderer->LastFrame().worldScale, 0.5f);
+    EXPECT_EQ(renderer->LastFrame().overlay, host::Renderer::Stats::OverlayTypes::InWorld);
     EXPECT_TRUE(Reddish(At(200, 200)));
     EXPECT_TRUE(IsBackground(At(105, 300)));
     const Rgb bar = At(50, 200);
     EXPECT_TRUE(bar.r == 0 && bar.g == 0 && bar.b == 0) << "the bars stay black";
-    // The text's rows (over the background only) are exactly as at full resolution; the
-    // box's edges are not.
-    EXPECT_EQ(differing(0, 110), 0);
-    EXPECT_GT(differing(150, 250), 0);
+    EXPECT_GT(differing(0, 110), 0) << "the lowest step scales the text with the world";
+    EXPECT_LT(differing(0, 110), differing(0, 400));
 
+    // A step up: the world still smaller, the text at full resolution again.
     double seconds = 0;
-    while (scale.Current() < 1.0f && seconds < 30) {
+    while (scale.Current() == 0.5f && seconds < 30) {
+        scale.FrameTook(0.01);
+        seconds += 0.01;
+    }
+    ASSERT_EQ(scale.Step(), host::RenderScale::kStepCount - 2);
+    Draw({400, 400});
+    EXPECT_EQ(renderer->LastFrame().overlay, host::Renderer::Stats::OverlayTypes::Redrawn);
+    EXPECT_EQ(differing(0, 110), 0) << "the text's rows (over the background only)";
+    EXPECT_GT(differing(150, 250), 0) << "the box's edges";
+
+    while (scale.Current() < 1.0f && seconds < 60) {
         scale.FrameTook(0.01);
         seconds += 0.01;
     }
     EXPECT_EQ(scale.Current(), 1.0f) << "after " << seconds << " s on time";
     Draw({400, 400});
     EXPECT_EQ(differing(0, 400), 0) << "full resolution again";
+}
+
+// The text and the user interface are drawn again only when they change; a kept picture of
+// them lays the very same pixels, and what changes shows at once.
+TEST_F(RenderSceneTest, TextIsDrawnAgainOnlyWhenItChanges) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    Box({0, 0, 0}, {1, 0, 0, 1});
+    auto& label = ctx->Create("Label").AddComponent<host::TextLabel>();
+    label.text = "12";
+    label.fontSize = 120;
+    label.anchor = {0.5f, 0.85f};
+    using Overlay = host::Renderer::Stats::OverlayTypes;
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::Redrawn);
+    const std::vector<unsigned char> first = pixels;
+    const int tiles = renderer->LastFrame().overlayTiles;
+    EXPECT_GT(tiles, 0);
+    EXPECT_LT(tiles, (200 / 16) * (400 / 16) / 2) << "laid only around the text";
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::Kept);
+    EXPECT_EQ(pixels, first);
+
+    label.text = "13";
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::Redrawn);
+    EXPECT_NE(pixels, first);
+    label.text = "12";
+    Draw({200, 400});
+    EXPECT_EQ(pixels, first) << "back to the first text: the first picture";
+}
+
+// The squares a picture's overlay is laid in: every touched square, nothing else, merged.
+TEST(OverlayCoverTest, CoversTheTouchedSquaresInFewRectangles) {
+    using host::OverlayTarget;
+    constexpr int T = OverlayTarget::kTile;
+    const glm::ivec2 size{10 * T, 10 * T};
+    auto covered = [&](const std::vector<glm::ivec4>& rects, int x, int y) {
+        return std::any_of(rects.begin(), rects.end(), [&](const glm::ivec4& r) {
+            return x >= r.x && x < r.z && y >= r.y && y < r.w;
+        });
+    };
+    EXPECT_TRUE(OverlayTarget::Cover(size, {}).empty());
+    // A box inside squares (2..4, 3..5), a pixel of margin included.
+    const auto one = OverlayTarget::Cover(size, {{2 * T + 2, 3 * T + 2, 5 * T - 2, 6 * T - 2}});
+    ASSERT_EQ(one.size(), 1u) << "one rectangle of rows merged";
+    EXPECT_EQ(one[0], glm::ivec4(2 * T, 3 * T, 5 * T, 6 * T));
+    // Out of the picture, empty or not a number: nothing; across the edge: clamped.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(
+        OverlayTarget::Cover(
+            size, {{-50, -50, -10, -10}, {20, 20, 10, 10}, {nan, 0, 5, 5}, {11 * T, 0, 12 * T, T}})
+            .empty());
+    const auto edge = OverlayTarget::Cover({10 * T + 5, 10 * T}, {{-5, -5, 20 * T, 3}});
+    ASSERT_EQ(edge.size(), 1u);
+    EXPECT_EQ(edge[0], glm::ivec4(0, 0, 10 * T + 5, T));
+    // Two boxes: their squares and no others.
+    const auto two = OverlayTarget::Cover(
+        size, {{T + 3, T + 3, T + 9, 4 * T - 3}, {6 * T + 3, 3, 9 * T - 4, 9}});
+    for (int y = 0; y < size.y; y += T / 2) {
+        for (int x = 0; x < size.x; x += T / 2) {
+            const int tx = x / T, ty = y / T;
+            const bool touched = (tx == 1 && ty >= 1 && ty <= 3) || (tx >= 6 && tx <= 8 && ty == 0);
+            EXPECT_EQ(covered(two, x, y), touched) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +21,7 @@
 
 #include "host/SqliteTesting.h"
 #include "host/analytics/AnalyticsQueue.h"
+#include "host/compat/BitCast.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -112,7 +112,7 @@ TYPED_TEST(StoreContractTest, ValuesComeBackExactly) {
     }
     for (size_t i = 0; i < floats.size(); ++i) {
         const float got = this->store().GetFloat("f" + std::to_string(i));
-        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(floats[i]))
+        EXPECT_EQ(host::BitCast<uint32_t>(got), host::BitCast<uint32_t>(floats[i]))
             << "wrote " << floats[i] << ", read " << got;
     }
 }

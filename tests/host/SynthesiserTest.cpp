@@ -173,5 +173,40 @@ TEST(Synthesiser, ResamplingChangesSpeedAndKeepsTheShape) {
     EXPECT_LE(Peak(up), Peak(tone));
 }
 
+TEST(Synthesiser, ALoopLastsItsStepsAndItsLastNoteRingsOnIntoItsStart) {
+    MusicParameters music;
+    music.tempo = 120;  // two steps a beat: a quarter of a second each
+    music.stepsPerBeat = 2;
+    music.steps = 8;
+    music.volume = 0.3f;
+    MusicVoice voice;
+    voice.instrument.name = "bell";
+    voice.instrument.attack = 0.01f;
+    voice.instrument.decay = 0.02f;
+    voice.instrument.release = 0.5f;
+    voice.notes = {{7, 0, 1}};  // on the last step, ringing half a second past the end
+    music.voices = {voice};
+    constexpr int kRate = 8000;
+    const std::vector<float> loop = Synthesiser::RenderLoop(music, kRate);
+    ASSERT_EQ(loop.size(), 2u * kRate);
+    float peak = 0;
+    for (float v : loop) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_FLOAT_EQ(peak, 0.3f);
+    auto loudest = [&](size_t from, size_t to) {
+        float m = 0;
+        for (size_t i = from; i < to; ++i) {
+            m = std::max(m, std::fabs(loop[i]));
+        }
+        return m;
+    };
+    EXPECT_GT(loudest(0, kRate / 10), 0.01f) << "the tail wrapped round to the start";
+    EXPECT_EQ(loudest(kRate / 2, kRate), 0.0f) << "silent between the tail and the note";
+    EXPECT_EQ(loop, Synthesiser::RenderLoop(music, kRate)) << "the same every time";
+    music.voices.clear();
+    EXPECT_EQ(Synthesiser::RenderLoop(music, kRate), std::vector<float>(2u * kRate, 0.0f));
+}
+
 }  // namespace
 }  // namespace host

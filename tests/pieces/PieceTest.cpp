@@ -10,7 +10,9 @@
 
 #include "PieceScene.h"
 #include "host/physics/Collision.h"
+#include "host/render/WorldText.h"
 #include "pieces/CenterOfMass.h"
+#include "presentation/LostMarks.h"
 #include "rules/GameController.h"
 
 namespace game::test {
@@ -148,6 +150,45 @@ TEST_F(Pieces, FallingPieceLostBelowTheFieldCostsOneLife) {
     EXPECT_EQ(ref, nullptr);
     EXPECT_EQ(controller->Lifes(), 2);
     EXPECT_EQ(controller->LoseObjectsCount(), -1);
+}
+
+// A piece that leaves is seen to go: a puff and a "-1" at the view's edge nearest to where it
+// went (inside the view however far out it was), the mark rising and then gone.
+TEST_F(Pieces, ALostPieceLeavesAPuffAndAMarkAtTheEdgeOfTheViewWhereItWent) {
+    auto puff = std::make_unique<host::SceneObject>("Puff");
+    auto mark = std::make_unique<host::SceneObject>("Mark");
+    mark->AddComponent<host::WorldText>().text = "-1";
+    auto& marks = ctx.Create("LostMarks").AddComponent<LostMarks>();
+    marks.puff = puff.get();
+    marks.mark = mark.get();
+    const float h = camera->OrthographicSize(), w = h * camera->Aspect();
+    struct Case {
+        glm::vec3 from;
+        float x, y;  // where the mark goes
+    };
+    for (const Case c : {Case{{w + 3, 1, 0}, w - marks.sideInset, 1},
+                         Case{{-w - 0.5f, -h - 2, 0}, -w + marks.sideInset, -h + marks.bottomInset},
+                         Case{{0.4f, -h - 30, 0}, 0.4f, -h + marks.bottomInset}}) {
+        SCOPED_TRACE(c.from.x);
+        host::SceneObject& piece = Thrown(T::Pan, {0, 0, 0}, false);
+        ctx.Step();
+        piece.SetPosition(c.from);
+        ctx.Step();
+        host::SceneObject* shownPuff = ctx.Scene().Find("Puff");
+        host::SceneObject* shownMark = ctx.Scene().Find("Mark");
+        ASSERT_TRUE(shownPuff && shownMark);
+        EXPECT_NEAR(shownPuff->Position().x, c.x, 1e-4f);
+        EXPECT_NEAR(shownPuff->Position().y, c.y, 1e-4f);
+        EXPECT_EQ(shownMark->GetComponent<host::WorldText>()->Text(), "-1");
+        EXPECT_NEAR(shownMark->Position().x, c.x, 1e-4f);
+        ctx.StepSeconds(marks.markSeconds * 0.5f);
+        EXPECT_GT(shownMark->Position().y, c.y + 0.1f) << "it rises";
+        const host::Ref<host::SceneObject> gone = shownMark;
+        ctx.Scene().Destroy(*shownPuff);
+        ctx.StepSeconds(marks.markSeconds * 0.5f + 0.1f);
+        EXPECT_EQ(gone, nullptr) << "and goes";
+    }
+    EXPECT_EQ(controller->Lifes(), 0) << "each cost its life as before";
 }
 
 // Only the total impulse of a contact's first report decides; the effect goes where the

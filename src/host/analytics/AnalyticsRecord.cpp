@@ -1,6 +1,6 @@
 #include "host/analytics/AnalyticsRecord.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -10,7 +10,8 @@ namespace host {
 
 std::string RandomId() {
     std::array<unsigned char, 16> bytes{};
-    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    // getentropy, unlike getrandom, is in both glibc and emscripten's C library.
+    if (getentropy(bytes.data(), bytes.size()) != 0) {
         std::random_device device;
         for (unsigned char& b : bytes) {
             b = static_cast<unsigned char>(device());

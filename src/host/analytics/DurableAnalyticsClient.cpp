@@ -118,6 +118,10 @@ void DurableAnalyticsClient::Report(AnalyticsEvent event) {
     _handoff.Push(std::move(record));
 }
 
+void DurableAnalyticsClient::Poll() {}
+
+void DurableAnalyticsClient::FlushBeforeExit() {}
+
 DurableAnalyticsClient::Stats DurableAnalyticsClient::GetStats() const {
     std::lock_guard lock(_mutex);
     Stats stats = _stats;

@@ -82,6 +82,15 @@ public:
     void GameStarted(std::string_view level) override;
     void GameFinished(std::string_view level, bool completed, float score) override;
 
+    // In the browser, which has no threads for the client: writes nothing (reports are queued as
+    // they come) but sends what is due by fetch and takes in the answers; the frame loop calls it
+    // each frame. FlushBeforeExit hands what is still queued to the browser's sendBeacon, for a
+    // page that is being hidden or closed (the records stay queued: a collector may get them
+    // twice, and drops the copy by its id). Both do nothing on the desktop, whose threads send
+    // and whose destructor waits for a send in flight.
+    void Poll();
+    void FlushBeforeExit();
+
     Stats GetStats() const;
     // Waits until `done` holds for the stats, or `timeout` has passed; says whether it held.
     bool WaitFor(const std::function<bool(const Stats&)>& done, std::chrono::milliseconds timeout);
@@ -136,6 +145,9 @@ private:
     Stats _stats;
     std::atomic<bool> _stopping{false};
     std::atomic<Clock::rep> _quitDeadline{0};
+    // The browser's fetch under way (0 for none) and the records it carries.
+    int _fetch = 0;
+    std::vector<AnalyticsRecord> _fetchBatch;
     // Last, so they start after everything they use.
     std::thread _writer;
     std::thread _sending;

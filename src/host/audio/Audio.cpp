@@ -67,11 +67,12 @@ void Audio::Play(std::string_view sound, float volume, float pitch) {
     Release(channel);
 
     const float peak = parameters ? parameters->volume : 0.0f;
+    const float headroom = SoundHeadroom();
     float gain = volume;
-    if (peak * gain > kHeadroom) {
-        gain = kHeadroom / peak;
+    if (peak * gain > headroom) {
+        gain = headroom / peak;
     }
-    MakeRoom(channel, peak * gain);
+    MakeRoom(channel, peak * gain, headroom);
 
     Voice& voice = _voices[static_cast<size_t>(channel)];
     voice = {std::string(sound), peak, gain, ++_started, true};
@@ -81,6 +82,7 @@ void Audio::Play(std::string_view sound, float volume, float pitch) {
     if (_listener) {
         _listener(start);
     }
+    ShowMusic();
 }
 
 // The sound's oldest voice when it has all its voices, else a free channel, else the oldest
@@ -123,7 +125,7 @@ void Audio::Release(int channel) {
 }
 
 // Turns the other voices down by one factor so that `needed` more fits under the headroom.
-void Audio::MakeRoom(int channel, float needed) {
+void Audio::MakeRoom(int channel, float needed, float headroom) {
     float others = 0;
     for (int c = 0; c < kChannels; ++c) {
         const Voice& v = _voices[static_cast<size_t>(c)];
@@ -131,10 +133,10 @@ void Audio::MakeRoom(int channel, float needed) {
             others += v.peak * v.gain;
         }
     }
-    if (others + needed <= kHeadroom || others <= 0) {
+    if (others + needed <= headroom || others <= 0) {
         return;
     }
-    const float factor = std::max(0.0f, kHeadroom - needed) / others;
+    const float factor = std::max(0.0f, headroom - needed) / others;
     for (int c = 0; c < kChannels; ++c) {
         Voice& v = _voices[static_cast<size_t>(c)];
         if (c == channel || !v.used) {
@@ -160,6 +162,7 @@ void Audio::SetMuted(bool muted) {
     if (muted) {
         StopAll();
     }
+    ShowMusic();
 }
 
 void Audio::SetPaused(bool paused) {
@@ -170,7 +173,7 @@ void Audio::SetPaused(bool paused) {
 }
 
 float Audio::PeakBound() const {
-    float sum = 0;
+    float sum = _musicPlaying ? _music->volume * _musicGain : 0.0f;
     for (int c = 0; c < kChannels; ++c) {
         const Voice& v = _voices[static_cast<size_t>(c)];
         if (v.used && VoicePlaying(c)) {
@@ -178,6 +181,68 @@ float Audio::PeakBound() const {
         }
     }
     return sum;
+}
+
+float Audio::SoundHeadroom() const {
+    return _musicPlaying ? kHeadroom - _music->volume * _music->duck : kHeadroom;
+}
+
+bool Audio::AnyVoicePlaying() {
+    for (int c = 0; c < kChannels; ++c) {
+        Voice& v = _voices[static_cast<size_t>(c)];
+        if (v.used && !VoicePlaying(c)) {
+            v.used = false;
+        }
+        if (v.used) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Audio::SetMusic(MusicParameters music) {
+    if (_music && *_music == music) {
+        return;
+    }
+    if (_musicPlaying) {
+        StopMusic();
+        _musicPlaying = false;
+    }
+    _music = std::move(music);
+    ShowMusic();
+}
+
+void Audio::SetMusicOn(bool on) {
+    _musicOn = on;
+    ShowMusic();
+}
+
+void Audio::Update() {
+    ShowMusic();
+}
+
+// Brings the output's music in line with the switches and the sounds playing.
+void Audio::ShowMusic() {
+    const bool wanted = _music && _musicOn && !_muted;
+    if (!wanted) {
+        if (_musicPlaying) {
+            StopMusic();
+            _musicPlaying = false;
+        }
+        return;
+    }
+    const float gain = AnyVoicePlaying() ? _music->duck : 1.0f;
+    if (!_musicPlaying) {
+        if (!MusicReady(*_music)) {
+            return;
+        }
+        _musicGain = gain;
+        _musicPlaying = true;
+        StartMusic(gain);
+    } else if (gain != _musicGain) {
+        _musicGain = gain;
+        SetMusicGain(gain);
+    }
 }
 
 }  // namespace host

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
+#include "host/audio/MusicParameters.h"
 #include "host/audio/SoundParameters.h"
 
 namespace host {
@@ -28,6 +31,11 @@ struct SoundStart {
 // in all (the oldest gives way), and the loudest samples of everything playing adding up to
 // at most kHeadroom of full scale, so the mix never clips: a new sound plays at the level it
 // asks for and the ones already playing are turned down (ducked) to make room.
+//
+// A music loop, where one is set and switched on, plays on a channel of its own under the
+// sounds: at its own level while none plays and at its `duck` share of it while any does,
+// which the headroom leaves room for. It is made only when first wanted (an output may make
+// it on a worker and start it a few frames later), stops while muted, and holds while paused.
 class Audio {
 public:
     static constexpr int kSampleRate = 48000;
@@ -67,8 +75,20 @@ public:
         _listener = std::move(listener);
     }
 
-    // The loudest the mix can get now: the voices' peaks times their gains, added up.
+    // The loudest the mix can get now: the voices' peaks times their gains (the music's too),
+    // added up.
     float PeakBound() const;
+
+    // The loop the music switch plays; nothing is made yet.
+    void SetMusic(MusicParameters music);
+    bool HasMusic() const { return _music.has_value(); }
+    void SetMusicOn(bool on);
+    bool MusicOn() const { return _musicOn; }
+    // Whether the output plays the loop now, and at what gain (1: its own level).
+    bool MusicPlaying() const { return _musicPlaying; }
+    float MusicGain() const { return _musicGain; }
+    // Once a frame: starts the loop once it is made, and sets its level under the sounds.
+    void Update();
 
 protected:
     virtual void OnLoad(const std::vector<SoundParameters>& sounds) = 0;
@@ -81,6 +101,12 @@ protected:
     virtual void OnPaused(bool paused) = 0;
     // Output frames mixed since the audio opened.
     virtual int64_t FramesMixed() const = 0;
+    // The music: whether the loop is made (an output may start making it when first asked),
+    // and playing it on its own channel.
+    virtual bool MusicReady(const MusicParameters&) { return true; }
+    virtual void StartMusic(float) {}
+    virtual void SetMusicGain(float) {}
+    virtual void StopMusic() {}
 
 private:
     struct Voice {
@@ -93,7 +119,11 @@ private:
 
     int ChannelFor(std::string_view sound, int voicesOfSound);
     void Release(int channel);
-    void MakeRoom(int channel, float needed);
+    void MakeRoom(int channel, float needed, float headroom);
+    bool AnyVoicePlaying();
+    // What the sounds may add up to beside the music playing under them.
+    float SoundHeadroom() const;
+    void ShowMusic();
 
     std::vector<SoundParameters> _sounds;
     std::array<Voice, kChannels> _voices{};
@@ -101,6 +131,10 @@ private:
     bool _muted = false;
     bool _paused = false;
     std::function<void(const SoundStart&)> _listener;
+    std::optional<MusicParameters> _music;
+    bool _musicOn = false;
+    bool _musicPlaying = false;
+    float _musicGain = 1.0f;
 };
 
 }  // namespace host

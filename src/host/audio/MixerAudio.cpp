@@ -7,16 +7,27 @@
 
 #include "host/Log.h"
 #include "host/audio/Synthesiser.h"
+#include "host/platform/Workers.h"
 
 namespace host {
 
 namespace {
 constexpr int kWidestSemitones = 24;
 constexpr int kBytesPerFrame = 2;  // mono, 16 bits
+// The music's channel, past the voices'.
+constexpr int kMusicChannel = Audio::kChannels;
 
 int Level(float gain) {
     // Rounded down, so the mixer never plays louder than the headroom counted.
     return std::clamp(static_cast<int>(gain * MIX_MAX_VOLUME), 0, MIX_MAX_VOLUME);
+}
+
+std::vector<int16_t> Pcm(const std::vector<float>& samples) {
+    std::vector<int16_t> pcm(samples.size());
+    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float v) {
+        return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    });
+    return pcm;
 }
 }  // namespace
 
@@ -32,7 +43,7 @@ std::unique_ptr<MixerAudio> MixerAudio::Open(std::string* error) {
         // which wakes only every 100 ms, and that wait would hold up the first frame.
         return nullptr;
     }
-    Mix_AllocateChannels(kChannels);
+    Mix_AllocateChannels(kChannels + 1);
     auto audio = std::make_unique<MixerAudio>(PassKey{});
     Mix_SetPostMix(&MixerAudio::CountFrames, audio.get());
     error->clear();
@@ -45,8 +56,12 @@ MixerAudio::~MixerAudio() {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     _variants.clear();
+    _music = {};
     if (_making.valid()) {
         _making.wait();
+    }
+    if (_makingMusic.valid()) {
+        _makingMusic.wait();
     }
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -60,7 +75,7 @@ void SDLCALL MixerAudio::CountFrames(void* self, Uint8*, int length) {
 void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
     _variants.clear();
     _made.clear();
-    _making = std::async(std::launch::async, [sounds] {
+    _making = std::async(WorkerLaunch(), [sounds] {
         Made made;
         for (const SoundParameters& s : sounds) {
             made.emplace(s.name, Synthesiser::Render(s, kSampleRate));
@@ -89,10 +104,7 @@ Mix_Chunk* MixerAudio::ChunkFor(const std::string& sound, float pitch) {
         const std::vector<float> samples =
             semitones == 0 ? made->second
                            : Synthesiser::Resample(made->second, std::exp2(semitones / 12.0f));
-        variant.pcm.resize(samples.size());
-        std::transform(samples.begin(), samples.end(), variant.pcm.begin(), [](float v) {
-            return static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-        });
+        variant.pcm = Pcm(samples);
         variant.chunk.reset(
             Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(variant.pcm.data()),
                               static_cast<Uint32>(variant.pcm.size() * sizeof(int16_t))));
@@ -132,6 +144,48 @@ void MixerAudio::OnPaused(bool paused) {
     } else {
         Mix_Resume(-1);
     }
+}
+
+bool MixerAudio::MusicReady(const MusicParameters& music) {
+    if (!_musicAsked || !(_musicMade == music)) {
+        if (_makingMusic.valid()) {
+            _makingMusic.wait();  // another loop's, now unwanted
+        }
+        _musicAsked = true;
+        _musicMade = music;
+        _music = {};
+        _makingMusic = std::async(WorkerLaunch(),
+                                  [music] { return Synthesiser::RenderLoop(music, kSampleRate); });
+        return false;
+    }
+    if (_makingMusic.valid()) {
+        // Work deferred where there are no threads is done by the get() below, in this frame.
+        if (_makingMusic.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+            return false;
+        }
+        _music.pcm = Pcm(_makingMusic.get());
+        if (!_music.pcm.empty()) {
+            _music.chunk.reset(
+                Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(_music.pcm.data()),
+                                  static_cast<Uint32>(_music.pcm.size() * sizeof(int16_t))));
+        }
+    }
+    return _music.chunk != nullptr;
+}
+
+void MixerAudio::StartMusic(float gain) {
+    Mix_Volume(kMusicChannel, Level(gain));
+    if (Mix_PlayChannel(kMusicChannel, _music.chunk.get(), -1) < 0) {
+        DebugLog(std::string("cannot play the music: ") + Mix_GetError());
+    }
+}
+
+void MixerAudio::SetMusicGain(float gain) {
+    Mix_Volume(kMusicChannel, Level(gain));
+}
+
+void MixerAudio::StopMusic() {
+    Mix_HaltChannel(kMusicChannel);
 }
 
 }  // namespace host

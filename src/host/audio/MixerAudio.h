@@ -19,6 +19,8 @@ namespace host {
 // thread as soon as it is loaded, so opening costs the first frame nothing; the first sound
 // played waits for it if it is not ready yet. A pitch is played as its own copy of the sound,
 // resampled to the nearest semitone (from two octaves down to two up) and kept for next time.
+// The music loop is made on a worker thread when it is first wanted (the program asks after its
+// first frame) and plays on a channel past the voices' once made.
 // SDL2_mixer has one output per process, so only one of these may be open at a time.
 class MixerAudio final : public Audio {
     struct PassKey {
@@ -46,6 +48,10 @@ protected:
     bool VoicePlaying(int channel) const override;
     void OnPaused(bool paused) override;
     int64_t FramesMixed() const override { return _frames.load(std::memory_order_relaxed); }
+    bool MusicReady(const MusicParameters& music) override;
+    void StartMusic(float gain) override;
+    void SetMusicGain(float gain) override;
+    void StopMusic() override;
 
 private:
     struct ChunkFree {
@@ -65,6 +71,11 @@ private:
     Made _made;
     std::map<std::pair<std::string, int>, Variant> _variants;
     std::atomic<int64_t> _frames{0};
+    // The loop: being made, then its samples and chunk (for the music it was made from).
+    std::future<std::vector<float>> _makingMusic;
+    MusicParameters _musicMade;
+    bool _musicAsked = false;
+    Variant _music;
 };
 
 }  // namespace host

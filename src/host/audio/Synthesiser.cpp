@@ -138,6 +138,40 @@ std::vector<float> Synthesiser::Render(const SoundParameters& s, int sampleRate)
     return out;
 }
 
+std::vector<float> Synthesiser::RenderLoop(const MusicParameters& music, int sampleRate) {
+    const double step = music.StepSeconds();
+    const auto count = static_cast<size_t>(std::llround(music.Length() * sampleRate));
+    std::vector<float> out(count, 0.0f);
+    if (count == 0) {
+        return out;
+    }
+    for (const MusicVoice& voice : music.voices) {
+        for (const MusicNote& note : voice.notes) {
+            SoundParameters s = voice.instrument;
+            const float ratio = std::exp2(static_cast<float>(note.note) / 12.0f);
+            s.frequency *= ratio;
+            s.endFrequency *= ratio;
+            s.hold = std::max(0.0f, static_cast<float>(note.length * step) - s.attack - s.decay);
+            const std::vector<float> samples = Render(s, sampleRate);
+            const auto start = static_cast<size_t>(std::llround(note.at * step * sampleRate));
+            for (size_t i = 0; i < samples.size(); ++i) {
+                out[(start + i) % count] += samples[i];
+            }
+        }
+    }
+    float peak = 0;
+    for (float v : out) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    if (peak > 0) {
+        const float scale = music.volume / peak;
+        for (float& v : out) {
+            v = std::clamp(v * scale, -music.volume, music.volume);
+        }
+    }
+    return out;
+}
+
 std::vector<float> Synthesiser::Resample(const std::vector<float>& samples, float pitch) {
     if (samples.empty() || !(pitch > 0)) {
         return samples;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/audio/MusicParameters.h"
 #include "host/audio/SoundParameters.h"
 
 namespace host {
@@ -17,6 +18,12 @@ public:
     // `samples` played `pitch` times as fast (2: an octave up, half as long), by linear
     // interpolation; the last sample is the source's last.
     static std::vector<float> Resample(const std::vector<float>& samples, float pitch);
+
+    // A loop of music.Length() seconds: every note of every voice, its instrument at the
+    // note's pitch held for the note's length, a tail that rings past the loop's end wrapped
+    // round to its start, so it repeats without a seam; the loudest sample exactly
+    // `music.volume` (all zero for a loop without notes).
+    static std::vector<float> RenderLoop(const MusicParameters& music, int sampleRate);
 };
 
 }  // namespace host

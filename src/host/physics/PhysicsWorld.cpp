@@ -566,6 +566,44 @@ PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {
     return refs;
 }
 
+std::optional<PhysicsWorld::RayHit> PhysicsWorld::RayCast(const glm::vec3& from,
+                                                          const glm::vec3& to,
+                                                          uint32_t layerMask) const {
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+        uint32_t layers = Layers::kAll;
+        Collider* collider = nullptr;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            return object && object->hasContactResponse() && object->getUserPointer() &&
+                   ClosestRayResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                                 bool normalInWorldSpace) override {
+            const auto* tag =
+                static_cast<const PhysicsBody::Tag*>(result.m_collisionObject->getUserPointer());
+            // A compound reports the child it met as the triangle index.
+            const int child =
+                result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : 0;
+            Collider* c = tag->trigger ? tag->trigger : tag->body->ChildCollider(child);
+            if (!c || !(Layers::Mask(c->Object().Layer()) & layers)) {
+                return m_closestHitFraction;
+            }
+            collider = c;
+            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+    } callback(ToBt(from), ToBt(to));
+    callback.layers = layerMask;
+    callback.m_collisionFilterGroup = -1;
+    callback.m_collisionFilterMask = -1;
+    _world->rayTest(ToBt(from), ToBt(to), callback);
+    if (!callback.hasHit() || !callback.collider) {
+        return std::nullopt;
+    }
+    return RayHit{ToGlm(callback.m_hitPointWorld), ToGlm(callback.m_hitNormalWorld),
+                  callback.collider};
+}
+
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
                                                    uint32_t layerMask) {
     RebuildDirty();

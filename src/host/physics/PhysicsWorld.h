@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,18 @@ public:
     std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                          uint32_t layerMask = Layers::kAll);
     void SetLayerCollision(int a, int b, bool collide);
+
+    // The first solid collider on the mask's layers that the segment from `from` to `to`
+    // meets, as the world stood after the last step. Only reads: it rebuilds no body and
+    // moves no bounds, so asking it (every frame, for a display) never changes a step.
+    // Triggers and colliders not yet in the world are not met.
+    struct RayHit {
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};
+        Collider* collider = nullptr;
+    };
+    std::optional<RayHit> RayCast(const glm::vec3& from, const glm::vec3& to,
+                                  uint32_t layerMask = Layers::kAll) const;
 
     // Distance between the real shapes of two solid colliders as they stand now (closest
     // points, negative while they overlap); kNoDistance when either is not in the world.

@@ -12,61 +12,6 @@
 
 namespace host {
 
-void SdlTouchSource::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawable) {
-    auto fromWindow = [&](int x, int y) {
-        // Window points to drawable pixels, flipped so y grows upwards.
-        const float sx = windowSize.x > 0 ? static_cast<float>(drawable.x) / windowSize.x : 1.0f;
-        const float sy = windowSize.y > 0 ? static_cast<float>(drawable.y) / windowSize.y : 1.0f;
-        return glm::vec2(x * sx, static_cast<float>(drawable.y) - y * sy);
-    };
-    auto fromNormalised = [&](float x, float y) {
-        return glm::vec2(x * drawable.x, (1.0f - y) * drawable.y);
-    };
-    switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            // SDL also reports each finger as a mouse; the finger events count, not these.
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT) {
-                _mouseDown = true;
-                _pending.push_back(
-                    {TouchEvent::Kind::Down, -1, fromWindow(event.button.x, event.button.y)});
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which != SDL_TOUCH_MOUSEID && _mouseDown) {
-                _pending.push_back(
-                    {TouchEvent::Kind::Move, -1, fromWindow(event.motion.x, event.motion.y)});
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
-                _mouseDown) {
-                _mouseDown = false;
-                _pending.push_back(
-                    {TouchEvent::Kind::Up, -1, fromWindow(event.button.x, event.button.y)});
-            }
-            break;
-        case SDL_FINGERDOWN:
-            _pending.push_back({TouchEvent::Kind::Down, static_cast<int>(event.tfinger.fingerId),
-                                fromNormalised(event.tfinger.x, event.tfinger.y)});
-            break;
-        case SDL_FINGERMOTION:
-            _pending.push_back({TouchEvent::Kind::Move, static_cast<int>(event.tfinger.fingerId),
-                                fromNormalised(event.tfinger.x, event.tfinger.y)});
-            break;
-        case SDL_FINGERUP:
-            _pending.push_back({TouchEvent::Kind::Up, static_cast<int>(event.tfinger.fingerId),
-                                fromNormalised(event.tfinger.x, event.tfinger.y)});
-            break;
-        default:
-            break;
-    }
-}
-
-void SdlTouchSource::Collect(std::vector<TouchEvent>& events) {
-    events.insert(events.end(), _pending.begin(), _pending.end());
-    _pending.clear();
-}
-
 Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());

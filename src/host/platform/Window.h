@@ -8,21 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/input/Input.h"
+#include "host/platform/SdlTouchSource.h"
 
 namespace host {
-
-// Mouse (as finger -1) and touch-screen fingers from SDL, as touch events. Screen positions
-// are pixels of the drawable, origin at the bottom left.
-class SdlTouchSource : public TouchSource {
-public:
-    void Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawableSize);
-    void Collect(std::vector<TouchEvent>& events) override;
-
-private:
-    std::vector<TouchEvent> _pending;
-    bool _mouseDown = false;
-};
 
 // The game window: SDL2 with an OpenGL 3.3 core context and vsync, colour only (no depth
 // buffer: the renderer keeps its own).

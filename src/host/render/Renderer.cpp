@@ -19,6 +19,7 @@
 #include "host/render/GlObjects.h"
 #include "host/render/MeshBuilder.h"
 #include "host/render/MeshRenderer.h"
+#include "host/render/OverlayTarget.h"
 #include "host/render/SceneryCut.h"
 #include "host/render/Shaders.h"
 #include "host/render/Sprite.h"
@@ -123,7 +124,9 @@ struct Renderer::Impl {
 
     // Reused every frame.
     std::vector<FlatVertex> flatVertices;
-    std::vector<TextVertex> textVertices;
+    std::vector<TextVertex> textVertices;       // being appended to
+    std::vector<TextVertex> worldTextVertices;  // this frame's text placed in the world
+    std::vector<TextVertex> labelVertices;      // this frame's TextLabels
     std::vector<FontAtlas::Quad> quads;
     std::vector<const SpriteRenderer*> sprites;
     std::vector<const ParticleEffect*> effects;
@@ -160,7 +163,10 @@ struct Renderer::Impl {
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> transparent;
     std::vector<std::string> unknownPrimitives;  // warned about once each
-    WorldTarget world;  // meshes, sprites, particles and debug lines, at the render scale
+    WorldTarget world;      // meshes, sprites, particles and debug lines, at the render scale
+    OverlayTarget overlay;  // the text and the user interface, drawn again when they change
+    std::vector<uint8_t> overlayKey;
+    std::vector<glm::vec4> overlayBoxes;
 
     const GpuMesh& Upload(const Mesh& mesh) {
         auto it = meshes.find(&mesh);
@@ -230,13 +236,21 @@ struct Renderer::Impl {
     void DrawFlatRange(const View& view, GLenum mode, size_t first, size_t end);
     // The scenery sprites, blending only where they need to; leaves blending on.
     void DrawScenery(const View& view);
-    void DrawText(glm::ivec4 rect, Stats& stats);
-    // Text placed in the world, over the world and under the screen's text.
-    void DrawWorldText(const View& view, glm::ivec4 rect, Stats& stats);
-    // Text quads: the laid-out `quads` at `origin`, widened by `stretch`, into textVertices;
-    // then one draw of them all.
+    // This frame's TextLabels into labelVertices, in picture pixels.
+    void BuildLabels(glm::ivec4 rect, Stats& stats);
+    // Text placed in the world into worldTextVertices: over the world, under the labels.
+    void BuildWorldText(const View& view, glm::ivec4 rect, Stats& stats);
+    // The world's text, the labels and the user interface (prepared by `ui`) for a picture of
+    // `picture`'s size into `viewport` of the bound framebuffer. Into a transparent picture
+    // of their own, the alpha it keeps is what they cover, so the colour is premultiplied.
+    void DrawOverlayPasses(UiRenderer& ui, glm::ivec4 viewport, glm::ivec2 picture,
+                           bool intoTransparent);
+    // What the overlay's picture shows this frame, and the boxes its drawing covers.
+    void OverlayKey(const std::vector<UiVertex>& ui, uint64_t uiGeneration);
+    // Text quads: the laid-out `quads` at `origin`, widened by `stretch`, into textVertices.
     void AppendGlyphs(glm::vec2 origin, float stretch, const glm::vec4& color);
-    void FlushText(glm::ivec4 rect);
+    // One draw of `vertices` for a picture of `picture`'s size.
+    void FlushText(glm::ivec2 picture, const std::vector<TextVertex>& vertices);
 };
 
 Renderer::Renderer() : Renderer(Options{}) {}
@@ -639,13 +653,10 @@ void Renderer::Impl::DrawFlatRange(const View& view, GLenum mode, size_t first, 
     DrawArrays(mode, first, end - first);
 }
 
-void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
+void Renderer::Impl::BuildLabels(glm::ivec4 rect, Stats& stats) {
     // Text over everything, in picture pixels.
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    textVertices.clear();
     if (font && !labels.empty()) {
-        textVertices.clear();
         const float pictureScale = static_cast<float>(rect.w) / TextLabel::kReferenceScreenHeight;
         for (const TextLabel* label : labels) {
             if (label->text.empty() || !(label->fontSize > 0)) {
@@ -669,8 +680,8 @@ void Renderer::Impl::DrawText(glm::ivec4 rect, Stats& stats) {
             AppendGlyphs(at, 1.0f, label->color);
             stats.glyphs += static_cast<int>(quads.size());
         }
-        FlushText(rect);
     }
+    labelVertices.swap(textVertices);
 }
 
 void Renderer::Impl::AppendGlyphs(glm::vec2 origin, float stretch, const glm::vec4& color) {
@@ -685,29 +696,27 @@ void Renderer::Impl::AppendGlyphs(glm::vec2 origin, float stretch, const glm::ve
     }
 }
 
-void Renderer::Impl::FlushText(glm::ivec4 rect) {
-    if (textVertices.empty()) {
+void Renderer::Impl::FlushText(glm::ivec2 picture, const std::vector<TextVertex>& vertices) {
+    if (vertices.empty()) {
         return;
     }
     glUseProgram(text.Id());
-    glUniform2f(textU.pictureSize, static_cast<float>(rect.z), static_cast<float>(rect.w));
+    glUniform2f(textU.pictureSize, static_cast<float>(picture.x), static_cast<float>(picture.y));
     glUniform1i(textU.atlas, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas.Id());
     glBindVertexArray(textStream.vao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, textStream.buffer.Id());
-    Refill(textStream.capacity, textVertices.data(), textVertices.size() * sizeof(TextVertex));
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVertices.size()));
+    Refill(textStream.capacity, vertices.data(), vertices.size() * sizeof(TextVertex));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
 }
 
-void Renderer::Impl::DrawWorldText(const View& view, glm::ivec4 rect, Stats& stats) {
+void Renderer::Impl::BuildWorldText(const View& view, glm::ivec4 rect, Stats& stats) {
+    textVertices.clear();
     if (!font || worldTexts.empty()) {
+        worldTextVertices.swap(textVertices);
         return;
     }
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    textVertices.clear();
     const glm::vec2 picture{static_cast<float>(rect.z), static_cast<float>(rect.w)};
     for (const WorldText* t : worldTexts) {
         const WorldText::Placement at = t->Place(view.viewProjection, view.right, view.up, picture);
@@ -726,7 +735,38 @@ void Renderer::Impl::DrawWorldText(const View& view, glm::ivec4 rect, Stats& sta
         AppendGlyphs(at.center, at.stretch, t->color);
         stats.glyphs += static_cast<int>(quads.size());
     }
-    FlushText(rect);
+    worldTextVertices.swap(textVertices);
+}
+
+void Renderer::Impl::DrawOverlayPasses(UiRenderer& ui, glm::ivec4 viewport, glm::ivec2 picture,
+                                       bool intoTransparent) {
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    if (intoTransparent) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    FlushText(picture, worldTextVertices);
+    FlushText(picture, labelVertices);
+    ui.DrawPrepared(viewport, picture);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Renderer::Impl::OverlayKey(const std::vector<UiVertex>& ui, uint64_t uiGeneration) {
+    overlayKey.clear();
+    AppendKey(overlayKey, worldTextVertices);
+    AppendKey(overlayKey, labelVertices);
+    AppendKey(overlayKey, ui);
+    AppendKeyBytes(overlayKey, &uiGeneration, sizeof uiGeneration);
+    overlayBoxes.clear();
+    for (const auto* vertices : {&worldTextVertices, &labelVertices}) {
+        AddTriangleBoxes(
+            vertices->size(), [&](size_t i) { return (*vertices)[i].position; }, overlayBoxes);
+    }
+    AddTriangleBoxes(
+        ui.size(), [&](size_t i) { return ui[i].position; }, overlayBoxes);
 }
 
 void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
@@ -765,14 +805,44 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawFlatRange(view, GL_TRIANGLES, r.behindEnd, r.particleEnd);
         glDisable(GL_DEPTH_TEST);
         r.DrawFlatRange(view, GL_LINES, r.particleEnd, r.linesEnd);
-        r.world.End(rect);
-        r.DrawWorldText(view, rect, _stats);
+        r.BuildWorldText(view, rect, _stats);
+    } else {
+        r.worldTextVertices.clear();
     }
     DebugLines::Clear();
-    r.DrawText(rect, _stats);
-    _ui->Draw(scene, rect);
+    r.BuildLabels(rect, _stats);
+    const std::vector<UiVertex>& ui = _ui->Prepare(scene, rect);
+    const glm::ivec2 picture{rect.z, rect.w};
+    if (camera && _scale.Step() == RenderScale::kStepCount - 1 && _stats.worldScale < 1.0f) {
+        // At the lowest step the whole picture is scaled, text included, rather than paying
+        // for a pass over the full resolution: drawn into the world's picture before it is
+        // laid on the window. Kept overlay pictures are then out of date.
+        const glm::ivec2 size =
+            glm::max(glm::ivec2(glm::round(glm::vec2(picture) * _stats.worldScale)), glm::ivec2(1));
+        r.DrawOverlayPasses(*_ui, {0, 0, size.x, size.y}, picture, false);
+        r.world.End(rect);
+        r.overlay.Invalidate();
+        _stats.overlay = Stats::OverlayTypes::InWorld;
+    } else if (camera) {
+        r.world.End(rect);
+        r.OverlayKey(ui, _ui->TextureGeneration());
+        if (r.overlay.Changed(picture, r.overlayKey)) {
+            r.overlay.BeginRedraw();
+            r.DrawOverlayPasses(*_ui, {0, 0, picture.x, picture.y}, picture, true);
+            r.overlay.EndRedraw(r.overlayBoxes);
+            _stats.overlay = Stats::OverlayTypes::Redrawn;
+        } else {
+            _stats.overlay = Stats::OverlayTypes::Kept;
+        }
+        r.overlay.Composite(rect);
+        _stats.overlayTiles = r.overlay.LaidTiles();
+    } else {
+        // No world to lay it over: straight onto the window.
+        r.DrawOverlayPasses(*_ui, rect, picture, false);
+        _stats.overlay = Stats::OverlayTypes::Direct;
+    }
     if (camera && r.linesEnd < r.flatVertices.size()) {
-        // Straight onto the picture at full resolution, over everything.
+        // Particles drawn over the interface: straight onto the picture at full resolution.
         glViewport(rect.x, rect.y, rect.z, rect.w);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_DEPTH_TEST);

@@ -22,8 +22,10 @@ class UiRenderer;
 // sortingOrder, particle effects, debug lines) is drawn offscreen on the main camera's
 // background at the render scale (WorldTarget, RenderScale) and laid onto the picture; then
 // text placed in the world (WorldText), TextLabels and the user interface's canvases
-// (UiRenderer), at full resolution. Without a main camera only the text and the user
-// interface are drawn.
+// (UiRenderer), at full resolution, in a picture of their own (OverlayTarget) drawn again only
+// when they change and laid where they show something. At the render scale's lowest step they
+// are drawn into the world's picture instead, the whole picture scaled. Without a main camera
+// only the text and the user interface are drawn, straight onto the window.
 class Renderer : public FramePass {
 public:
     struct Options {
@@ -82,6 +84,12 @@ public:
         int lines = 0;
         int glyphs = 0;
         float worldScale = 1;  // the world's share of the picture's resolution
+        // How the text and the user interface reached the picture: drawn again into their
+        // own picture, that picture kept from an earlier frame, drawn into the world's scaled
+        // picture (the lowest step), or straight onto the window (no world).
+        enum class OverlayTypes { Redrawn, Kept, InWorld, Direct };
+        OverlayTypes overlay = OverlayTypes::Direct;
+        int overlayTiles = 0;  // squares of the overlay laid on the window
     };
     const Stats& LastFrame() const { return _stats; }
 

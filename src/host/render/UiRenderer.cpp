@@ -8,6 +8,7 @@
 
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
+#include "host/platform/Workers.h"
 #include "host/render/FontAtlas.h"
 #include "host/render/GlObjects.h"
 #include "host/render/PictureAtlas.h"
@@ -48,11 +49,12 @@ struct UiRenderer::Impl {
     std::vector<const Sprite*> sprites;
     std::filesystem::path dataDir;
     std::vector<UiElement> elements;
+    std::vector<UiVertex> vertices;  // this frame's, from Prepare
 
-    // The font, once: baked on the worker, uploaded here.
-    void TakeFont() {
+    // The font, once: baked on the worker, uploaded here. True when it was uploaded now.
+    bool TakeFont() {
         if (!fontMaking.valid()) {
-            return;
+            return false;
         }
         try {
             font = fontMaking.get();
@@ -60,7 +62,7 @@ struct UiRenderer::Impl {
             WarnLog(std::string(e.what()) + "; the user interface's text is not drawn");
         }
         if (!font) {
-            return;
+            return false;
         }
         fontTexture = gl::MakeTexture();
         glBindTexture(GL_TEXTURE_2D, fontTexture.Id());
@@ -71,6 +73,7 @@ struct UiRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
+        return true;
     }
 
     // Pictures for this scale: the worker's when it made them for it, else made now.
@@ -121,8 +124,8 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(5, 1, offsetof(UiVertex, mode));
     Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
-    r.fontMaking = std::async(std::launch::async,
-                              [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+    r.fontMaking =
+        std::async(WorkerLaunch(), [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
 }
 
 // The workers are waited for, so none outlives the sprites it reads.
@@ -145,7 +148,7 @@ void UiRenderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
     r.pictures = PictureAtlas();
     if (pixelsPerUnit > 0) {
         r.picturesMaking =
-            std::async(std::launch::async, [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
+            std::async(WorkerLaunch(), [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
                 auto atlas = std::make_unique<PictureAtlas>();
                 atlas->Build(sprites, dir, pixelsPerUnit);
                 return atlas;
@@ -154,24 +157,34 @@ void UiRenderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
 }
 
 void UiRenderer::Draw(Scene& scene, glm::ivec4 rect) {
+    if (!Prepare(scene, rect).empty()) {
+        DrawPrepared(rect, {rect.z, rect.w});
+    }
+}
+
+const std::vector<UiVertex>& UiRenderer::Prepare(Scene& scene, glm::ivec4 rect) {
     Impl& r = *_impl;
     _stats.quads = 0;
     _stats.glyphs = 0;
+    r.vertices.clear();
     const glm::ivec2 screen = scene.ScreenSize();
     if (rect.z <= 0 || rect.w <= 0 || screen.x <= 0 || screen.y <= 0) {
-        return;
+        return r.vertices;
     }
     UiLayout::Collect(scene, r.elements);
     if (r.elements.empty()) {
-        return;
+        return r.vertices;
     }
     const float toPicture = static_cast<float>(rect.w) / static_cast<float>(screen.y);
     // Pictures are rasterised for the first canvas's scale, which the scene data's canvas sets.
     const float pixelsPerUnit = r.elements.front().pixelsPerUnit * toPicture;
-    r.TakeFont();
+    if (r.TakeFont()) {
+        ++_textureGeneration;
+    }
     if (r.picturesMaking.valid() || !r.pictures.Built() ||
         std::abs(pixelsPerUnit / r.pictures.PixelsPerUnit() - 1.0f) > kRasterTolerance) {
         r.TakePictures(pixelsPerUnit, _stats);
+        ++_textureGeneration;
     }
     UiGeometry geometry(toPicture, &r.pictures, r.font.get());
     for (const UiElement& e : r.elements) {
@@ -189,18 +202,25 @@ void UiRenderer::Draw(Scene& scene, glm::ivec4 rect) {
             }
         }
     }
-    const auto& vertices = geometry.Vertices();
-    _stats.quads = static_cast<int>(vertices.size() / 6);
+    r.vertices = geometry.Vertices();
+    _stats.quads = static_cast<int>(r.vertices.size() / 6);
     _stats.glyphs = geometry.Glyphs();
+    return r.vertices;
+}
+
+void UiRenderer::DrawPrepared(glm::ivec4 viewport, glm::ivec2 pictureSize) {
+    Impl& r = *_impl;
+    const auto& vertices = r.vertices;
     if (vertices.empty()) {
         return;
     }
-    glViewport(rect.x, rect.y, rect.z, rect.w);
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(r.program.Id());
-    glUniform2f(r.pictureSize, static_cast<float>(rect.z), static_cast<float>(rect.w));
+    glUniform2f(r.pictureSize, static_cast<float>(pictureSize.x),
+                static_cast<float>(pictureSize.y));
     glUniform1i(r.picturesUnit, 0);
     glUniform1i(r.fontUnit, 1);
     glActiveTexture(GL_TEXTURE0);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "host/render/UiGeometry.h"
 
 namespace host {
 
@@ -32,6 +36,16 @@ public:
     // Draws into the picture's rectangle of the bound framebuffer (x, y, width, height).
     void Draw(Scene& scene, glm::ivec4 pictureRect);
 
+    // Draw in two halves, for a caller that keeps the picture: Prepare lays out this frame's
+    // triangles for a picture of `pictureRect`'s size (and uploads the font and pictures when
+    // they are ready); DrawPrepared draws them into `viewport` of the bound framebuffer, which
+    // may be smaller than the picture (the whole picture scaled).
+    const std::vector<UiVertex>& Prepare(Scene& scene, glm::ivec4 pictureRect);
+    void DrawPrepared(glm::ivec4 viewport, glm::ivec2 pictureSize);
+    // Changes whenever the textures the triangles sample change (the font or the pictures
+    // uploaded), so a kept picture of them is known to be out of date.
+    uint64_t TextureGeneration() const { return _textureGeneration; }
+
     struct Stats {
         int quads = 0;
         int glyphs = 0;
@@ -43,6 +57,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
     Stats _stats;
+    uint64_t _textureGeneration = 0;
 };
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #include "host/store/MemoryStore.h"
 
-#include <bit>
+#include "host/compat/BitCast.h"
 
 namespace host {
 
@@ -12,7 +12,7 @@ bool SameValue(const MemoryStore::Value& a, const MemoryStore::Value& b) {
         return false;
     }
     if (const auto* fa = std::get_if<float>(&a)) {
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return host::BitCast<uint32_t>(*fa) == host::BitCast<uint32_t>(std::get<float>(b));
     }
     return std::get<int32_t>(a) == std::get<int32_t>(b);
 }

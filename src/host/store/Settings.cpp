@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "host/Log.h"
+#include "host/store/FileSync.h"
 
 namespace host {
 
@@ -111,6 +112,9 @@ void Settings::Save() {
     }
     if (!ec) {
         fs::rename(temporary, *_path, ec);
+    }
+    if (!ec) {
+        FileSync::Changed();
     }
     if (ec) {
         fs::remove(temporary, ec);

@@ -1,11 +1,8 @@
 #include "host/store/SqliteStore.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +14,9 @@
 #include <vector>
 
 #include "host/Log.h"
+#include "host/compat/BitCast.h"
+#include "host/store/FileSync.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 
@@ -41,42 +41,6 @@ constexpr std::chrono::milliseconds kBusyStep{20};
 bool Writable(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
-
-// The lock on "<path>.lock" that lets one copy of the game write the store.
-class StoreLock {
-public:
-    explicit StoreLock(const std::string& path) {
-        const std::string lockPath = path + ".lock";
-        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // made by another user
-        }
-        if (fd < 0) {
-            return;  // no lock file can be made: the folder is not writable, found next
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            _heldElsewhere = errno == EWOULDBLOCK;
-            ::close(fd);
-            return;
-        }
-        _fd = fd;
-    }
-    ~StoreLock() {
-        if (_fd >= 0) {
-            ::close(_fd);
-        }
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-    bool Held() const { return _fd >= 0; }
-    bool HeldElsewhere() const { return _heldElsewhere; }
-    int Release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd = -1;
-    bool _heldElsewhere = false;
-};
 
 // Why this process may not write the store at `path` (empty when it may), after mending the
 // side files a read-only run left behind read-only, which would stop every later save.
@@ -124,6 +88,7 @@ SqliteStore::~SqliteStore() {
             SetPatience(options_.patienceAtClose);
             if (TryCommit(&error)) {
                 dirty_.clear();
+                FileSync::Changed();
             } else if (!sqlite3_get_autocommit(db_.get())) {
                 sqlite3_step(rollback_.get());
                 sqlite3_reset(rollback_.get());
@@ -262,7 +227,7 @@ OpenResult SqliteStore::Load(std::string* error) {
                 cache_.Set(key, static_cast<int32_t>(bits));
                 break;
             case kKindFloat:
-                cache_.Set(key, std::bit_cast<float>(static_cast<uint32_t>(bits)));
+                cache_.Set(key, host::BitCast<float>(static_cast<uint32_t>(bits)));
                 break;
             default:
                 // Unknown kinds would come from a newer build; leave them for it untouched.
@@ -308,6 +273,7 @@ void SqliteStore::Commit() {
     std::string error;
     if (TryCommit(&error)) {
         dirty_.clear();
+        FileSync::Changed();
         return;
     }
     if (!sqlite3_get_autocommit(db_.get())) {
@@ -344,7 +310,7 @@ bool SqliteStore::TryCommit(std::string* error) {
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (const auto* f = std::get_if<float>(value)) {
             sqlite3_bind_int(upsert, 2, kKindFloat);
-            sqlite3_bind_int64(upsert, 3, std::bit_cast<uint32_t>(*f));
+            sqlite3_bind_int64(upsert, 3, host::BitCast<uint32_t>(*f));
         } else {
             sqlite3_bind_int(upsert, 2, kKindInt);
             sqlite3_bind_int64(upsert, 3, std::get<int32_t>(*value));

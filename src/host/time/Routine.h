@@ -1,8 +1,9 @@
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <utility>
+
+#include "host/compat/Coroutine.h"
 
 namespace host {
 
@@ -25,14 +26,14 @@ public:
         float physicsStep = 0;  // length of the step that resumed a NextPhysicsStep wait
 
         Routine get_return_object() {
-            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+            return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine(Routine&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
     Routine& operator=(Routine&& other) noexcept {

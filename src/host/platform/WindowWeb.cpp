@@ -1,0 +1,171 @@
+// The browser's window: SDL2's emscripten driver on the page's canvas, with a WebGL 2 (OpenGL
+// ES 3.0) context. The page lays the canvas out (a phone's proportions, letterboxed on wide
+// screens); the window follows the canvas's shown size each frame, at the device's pixel ratio,
+// so the picture is sharp on every screen.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "host/platform/Window.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace host {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+// The canvas's shown size in CSS pixels (at least one by one).
+glm::ivec2 CssSize() {
+    double w = 0, h = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &h);
+    return {std::max(1, static_cast<int>(std::lround(w))),
+            std::max(1, static_cast<int>(std::lround(h)))};
+}
+
+// The browser calls no frames while the page is hidden, so the frame loop never sees the window
+// go: the page stops SDL's sound itself then, and starts it again when it is shown.
+// clang-format off
+EM_JS(void, heapfall_pause_sound_while_hidden, (), {
+    document.addEventListener("visibilitychange", function() {
+        var context = Module["SDL2"] && Module["SDL2"].audioContext;
+        if (!context) return;
+        if (document.visibilityState === "hidden") {
+            context.suspend();
+        } else if (context.state === "suspended") {
+            context.resume();
+        }
+    });
+});
+// clang-format on
+
+}  // namespace
+
+Window::Window(const Options& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // Touches are read as fingers; the mouse SDL would make of them is not wanted.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // Keys go to the page (reload, developer tools) as well as to the game.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kCanvas);
+    const glm::ivec2 size = options.hidden ? options.size : CssSize();
+    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                               SDL_WINDOWPOS_UNDEFINED, size.x, size.y,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!_window) {
+        std::string reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot open the window: " + reason);
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (!_context) {
+        std::string reason = SDL_GetError();
+        SDL_DestroyWindow(_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw std::runtime_error("cannot create a WebGL 2 context: " + reason);
+    }
+    heapfall_pause_sound_while_hidden();
+}
+
+glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 /*usable*/) {
+    return size;  // the page sizes the canvas
+}
+
+std::chrono::duration<double> Window::RefreshInterval() const {
+    return std::chrono::duration<double>(1.0 / 60);  // browsers call frames at the display's rate
+}
+
+Window::~Window() {
+    SDL_GL_DeleteContext(_context);
+    SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::HandleWindowEvent(const SDL_WindowEvent& /*event*/) {
+    // Pump() reads the window's events itself: see there.
+}
+
+bool Window::Pump() {
+    // The page may have moved or resized the canvas, or the pixel ratio changed (zoom, another
+    // screen): the drawable follows, and SDL keeps mapping pointer positions onto it.
+    const glm::ivec2 css = CssSize();
+    const double ratio = emscripten_get_device_pixel_ratio();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(_window, &w, &h);
+    const glm::ivec2 wanted{static_cast<int>(std::lround(css.x * ratio)),
+                            static_cast<int>(std::lround(css.y * ratio))};
+    if (css != glm::ivec2(w, h) || DrawableSize() != wanted) {
+        SDL_SetWindowSize(_window, css.x, css.y);
+        emscripten_set_canvas_element_size(kCanvas, wanted.x, wanted.y);
+        w = css.x;
+        h = css.y;
+    }
+    const glm::ivec2 drawable = DrawableSize();
+    // The browser calls no frames while the page is hidden, so a hiding shows only as events
+    // waiting when it is back: the frame that finds one counts as suspended, and the program
+    // pauses the game as it does for a hidden desktop window.
+    bool hidden = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                                              event.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            hidden = true;
+        }
+        // A page is left by the browser, never by a key: Escape goes to the page, not the game.
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+            event.key.keysym.sym != SDLK_ESCAPE) {
+            _keyPresses.push_back(event.key.keysym.sym);
+        }
+        _touches.Handle(event, {w, h}, drawable);
+    }
+    _suspended = hidden;
+    return true;
+}
+
+void Window::WaitForEvent(int /*milliseconds*/) {
+    // The browser calls the next frame; nothing may block here.
+}
+
+glm::ivec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    return {w, h};
+}
+
+void Window::Clear(float r, float g, float b) {
+    const glm::ivec2 size = DrawableSize();
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Window::Present() {
+    // The browser shows the canvas when the frame callback returns.
+}
+
+bool Window::SaveScreenshot(const std::string& file) const {
+    const glm::ivec2 size = DrawableSize();
+    if (size.x <= 0 || size.y <= 0) {
+        return false;
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up
+    return stbi_write_png(file.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) != 0;
+}
+
+}  // namespace host

@@ -1,0 +1,7 @@
+#include "host/store/FileSync.h"
+
+namespace host {
+
+void FileSync::Changed() {}
+
+}  // namespace host
