@@ -1,5 +1,7 @@
 #include "app/AudioSession.h"
 
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -34,6 +36,7 @@ AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, host::Musi
                            bool windowed, bool playersOwn,
                            const std::optional<std::string>& soundLog) {
     if (soundLog) {
+        _logFile = *soundLog;
         _log.open(*soundLog, std::ios::trunc);
         if (!_log) {
             throw std::runtime_error("cannot write the sound log " + *soundLog);
@@ -102,8 +105,16 @@ void AudioSession::Log(const host::SoundStart& start) {
         {"seconds", start.seconds},
         {"sample", start.frame},
     };
+    if (!_logError.empty()) {
+        return;
+    }
+    errno = 0;
     _log << line.dump() << "\n";
     _log.flush();
+    if (!_log) {
+        _logError = "cannot write the sound log " + _logFile + " (" +
+                    (errno != 0 ? std::strerror(errno) : "write failed") + ")";
+    }
 }
 
 }  // namespace app

@@ -48,6 +48,9 @@ public:
     void SetPaused(bool paused) { _audio->SetPaused(paused); }
     // M turns the sound on or off, N the music.
     void HandleKeys(const std::vector<SDL_Keycode>& keys);
+    // Empty while every line of the sound log reached its file; else one line naming the log
+    // and why (a full disk), and nothing more is logged.
+    const std::string& LogError() const { return _logError; }
 
 private:
     void Log(const host::SoundStart& start);
@@ -56,6 +59,8 @@ private:
     host::Settings _settings;
     std::unique_ptr<host::Audio> _audio;
     std::ofstream _log;
+    std::string _logFile;
+    std::string _logError;
 };
 
 }  // namespace app

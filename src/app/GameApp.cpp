@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -29,6 +31,7 @@
 #include "host/analytics/DurableAnalyticsClient.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataDigest.h"
+#include "host/data/RegularFile.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
 #include "host/render/Camera.h"
@@ -129,6 +132,31 @@ bool CanWrite(const std::string& file) {
         std::filesystem::remove(file, ec);
     }
     return true;
+}
+
+// Writes `text` as the whole of `file`; "" once every byte has reached it (written and the
+// file closed: a full disk shows only there), else why not.
+std::string WriteWholeFile(const std::string& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size() && error == 0) {
+        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+        if (wrote > 0) {
+            done += static_cast<size_t>(wrote);
+        } else if (wrote == 0) {
+            error = EIO;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    return error != 0 ? std::strerror(error) : "";
 }
 
 // The queue sits beside the progress, and like it only a player's own game keeps it on disk
@@ -277,7 +305,7 @@ std::filesystem::path DefaultDataDir() {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const auto installed = exe.parent_path().parent_path() / "share" / "heapfall" / "data";
-        if (std::filesystem::exists(installed / "scene.json")) {
+        if (std::filesystem::exists(installed / "scene.json", ec)) {
             return installed;
         }
     }
@@ -367,9 +395,19 @@ std::optional<int> GameApp::Start() {
     }
 
     s.dataDir = o.dataDir ? std::filesystem::path(*o.dataDir) : DefaultDataDir();
-    if (!std::filesystem::is_regular_file(s.dataDir / "scene.json")) {
-        Error("no scene data in " + s.dataDir.string() + " (expected scene.json there)");
-        return 2;
+    {
+        std::error_code ec;
+        const auto scene = std::filesystem::status(s.dataDir / "scene.json", ec);
+        if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+            Error("cannot read the scene data in " + host::ShownPath(s.dataDir) + " (" +
+                  ec.message() + ")");
+            return 2;
+        }
+        if (scene.type() != std::filesystem::file_type::regular) {
+            Error("no scene data in " + host::ShownPath(s.dataDir) +
+                  " (expected scene.json there)");
+            return 2;
+        }
     }
 
     host::RegisterHostComponents();
@@ -377,25 +415,31 @@ std::optional<int> GameApp::Start() {
 
     // All data is read and checked before any window opens.
     host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
+    host::RecordingHeader& header = s.header;
     try {
         host::SceneLoader loader(assets);
         s.roots = loader.LoadAll();
         CheckGameData(assets, s.roots);
         s.sounds = AudioSession::LoadSounds(assets);
         s.music = AudioSession::LoadMusic(assets);
+        header.data = host::DataDigest(assets);
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
     }
 
-    host::RecordingHeader& header = s.header;
-    header.data = host::DataDigest(s.dataDir);
     if (s.recording && s.recording->header.data != header.data) {
         Error(*o.replay + " was recorded with other scene data than " + s.dataDir.string() +
               " (data " + s.recording->header.data + ", here " + header.data +
               "), so it would play another game");
         return 2;
     }
+    if (s.recording && !host::SameBuildKind(s.recording->header.build)) {
+        Error(*o.replay + " was recorded on another kind of build (" + s.recording->header.build +
+              ", here " + host::BuildKind() + "), whose arithmetic plays another game");
+        return 2;
+    }
+    header.build = host::BuildKind();
     header.seed = s.recording ? s.recording->header.seed : o.seed;
     header.level = s.recording ? s.recording->header.level : o.level.value_or(0);
     if (header.level != 0 && !HasLevel(s.roots, header.level)) {
@@ -599,6 +643,12 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
         s.ended = true;
         return std::nullopt;
     }
+    if (!s.sound->LogError().empty()) {
+        Error(s.sound->LogError());
+        s.exitCode = 1;
+        s.ended = true;
+        return std::nullopt;
+    }
     if (s.bot) {
         const auto botStart = std::chrono::steady_clock::now();
         s.bot->AfterFrame(scene);
@@ -679,6 +729,7 @@ int GameApp::Finish() {
     Session& s = *_session;
     const CommandLine& o = _options;
     SaveScreenshot();  // the window was closed before a last frame came
+    const bool replayFinished = s.replaySource && s.replaySource->Done();
     RunReport report = Report();
     s.scene->DestroyAll();
     s.sound->Attach(nullptr);
@@ -690,14 +741,30 @@ int GameApp::Finish() {
     // plainly what could not be saved.
     s.store.reset();
     game::LevelStarter::openingLevel.reset();
+    const host::RecordingOutcome outcome{report.score, report.throws, report.merges, report.lost};
+    if (s.writer && s.exitCode == 0) {
+        s.writer->End(outcome);
+        if (!s.writer->Error().empty()) {
+            Error(s.writer->Error());
+            s.exitCode = 1;
+        }
+    }
+    if (replayFinished && s.recording->outcome && *s.recording->outcome != outcome) {
+        const auto told = [](const host::RecordingOutcome& e) {
+            return std::to_string(e.score) + " points, " + std::to_string(e.throws) + " throws, " +
+                   std::to_string(e.merges) + " merges, " + std::to_string(e.lost) + " lost";
+        };
+        Error("the replay of " + *o.replay + " ended with " + told(outcome) +
+              ", its recorded run with " + told(*s.recording->outcome) +
+              ": it played another game (an edited recording?)");
+        s.exitCode = 2;
+    }
     const int exitCode = s.exitCode;
     _session.reset();
 
     if (o.report) {
-        std::ofstream out(*o.report, std::ios::trunc);
-        out << report.ToJson();
-        if (!out) {
-            Error("cannot write the report " + *o.report);
+        if (const std::string why = WriteWholeFile(*o.report, report.ToJson()); !why.empty()) {
+            Error("cannot write the report " + *o.report + " (" + why + ")");
             return 1;
         }
     }

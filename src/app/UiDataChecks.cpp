@@ -166,7 +166,8 @@ private:
     // Assigned, and its file there: a missing one would leave the picture blank.
     void Picture(const host::Component& at, const host::Sprite* sprite, const char* field) const {
         Require(at, sprite, field);
-        if (!std::filesystem::is_regular_file(_dataDir / sprite->texture)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(_dataDir / sprite->texture, ec)) {
             Fail(at, "the file data/" + sprite->texture + " of its " + at.Type().name + "'s " +
                          field + " (" + sprite->name + "), got none");
         }

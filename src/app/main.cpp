@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "heapfall: %s (see --help)\n", parsed.error.c_str());
         return 2;
     }
-    return app::GameApp(std::move(parsed.options)).Run();
+    try {
+        return app::GameApp(std::move(parsed.options)).Run();
+    } catch (const std::exception& e) {
+        // Every expected failure is reported where it happens; this keeps an unforeseen one
+        // to one line rather than an abort.
+        std::fprintf(stderr, "heapfall: %s\n", e.what());
+        return 1;
+    }
 }

@@ -57,11 +57,27 @@ protected:
 
     fs::path Path(const std::string& name) const { return _dir / name; }
 
-    // `environment` adds NAME=value entries to this process's environment for the run.
+    // Whether RunUnprivileged can drop root's power over file permissions here.
+    static bool CanRunUnprivileged() { return geteuid() != 0 || access(kSetpriv, X_OK) == 0; }
+
+    // As Run, but as a user whose file permissions hold (root ignores them): as root, the
+    // program runs as nobody. Check CanRunUnprivileged first.
+    RunResult RunUnprivileged(const std::vector<std::string>& args) const {
+        if (geteuid() != 0) {
+            return Run(args);
+        }
+        return Run(args, {},
+                   {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+    }
+
+    // `environment` adds NAME=value entries to this process's environment for the run;
+    // `prefix` runs the program through another (a user switch).
     RunResult Run(const std::vector<std::string>& args,
-                  const std::vector<std::string>& environment = {}) const {
+                  const std::vector<std::string>& environment = {},
+                  const std::vector<std::string>& prefix = {}) const {
         const std::string errFile = Path("stderr.txt").string();
-        std::vector<std::string> argv{HEAPFALL_BINARY};
+        std::vector<std::string> argv(prefix);
+        argv.push_back(HEAPFALL_BINARY);
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargs;
         for (auto& a : argv) {
@@ -112,6 +128,7 @@ protected:
     }
 
 private:
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
     fs::path _dir;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,54 @@ TEST_F(ProgramTest, ReplayOnOtherSceneDataExitsTwoWithOneLine) {
     EXPECT_NE(other.err.find("was recorded with other scene data"), std::string::npos) << other.err;
 }
 
+// A recording's header line, edited: `edit` changes the parsed header.
+void EditHeader(const fs::path& file, const std::function<void(nlohmann::json&)>& edit) {
+    std::string text = ReadText(file);
+    const size_t end = text.find('\n');
+    nlohmann::json header = nlohmann::json::parse(text.substr(0, end));
+    edit(header);
+    WriteText(file, header.dump() + text.substr(end));
+}
+
+TEST_F(ProgramTest, ReplayThatEndsOtherwiseThanItsRunExitsTwoWithOneLine) {
+    const auto rec = Run({"--headless", "--bot", "--level", "1", "--seed", "1", "--max-seconds",
+                          "40", "--record", Path("run.rec").string()});
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    const std::string text = ReadText(Path("run.rec"));
+    EXPECT_NE(text.rfind("{\"end\":{"), std::string::npos) << "the run's outcome is kept";
+    EXPECT_EQ(Run({"--headless", "--replay", Path("run.rec")}).exitCode, 0);
+
+    // The same taps on another seed's pieces.
+    EditHeader(Path("run.rec"), [](nlohmann::json& h) { h["seed"] = 2; });
+    const auto other = Run({"--headless", "--replay", Path("run.rec")});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_EQ(Lines(other.err), 1u) << other.err;
+    EXPECT_NE(other.err.find("it played another game"), std::string::npos) << other.err;
+
+    // Cut short by --max-seconds, a replay ends before its run did: nothing to compare.
+    EXPECT_EQ(Run({"--headless", "--replay", Path("run.rec"), "--max-seconds", "5"}).exitCode, 0);
+}
+
+TEST_F(ProgramTest, ReplayOnAnotherKindOfBuildExitsTwoWithOneLine) {
+    const auto rec =
+        Run({"--headless", "--max-seconds", "1", "--record", Path("run.rec").string()});
+    ASSERT_EQ(rec.exitCode, 0) << rec.err;
+    EXPECT_NE(ReadText(Path("run.rec")).find("\"build\":\"native-"), std::string::npos);
+
+    EditHeader(Path("run.rec"), [](nlohmann::json& h) { h["build"] = "wasm32"; });
+    const auto other = Run({"--headless", "--replay", Path("run.rec")});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_EQ(Lines(other.err), 1u) << other.err;
+    EXPECT_NE(other.err.find("was recorded on another kind of build (wasm32, here native-"),
+              std::string::npos)
+        << other.err;
+
+    // Recordings from before builds were named were all made natively: they play as before.
+    EditHeader(Path("run.rec"), [](nlohmann::json& h) { h.erase("build"); });
+    const auto old = Run({"--headless", "--replay", Path("run.rec")});
+    EXPECT_EQ(old.exitCode, 0) << old.err;
+}
+
 TEST_F(ProgramTest, RecordingThatCannotBeWrittenExitsOneWithOneLine) {
     const auto run = Run({"--headless", "--max-seconds", "1", "--record", "/dev/full"});
     EXPECT_EQ(run.exitCode, 1);
@@ -117,6 +166,23 @@ TEST_F(ProgramTest, RecordingThatCannotBeWrittenExitsOneWithOneLine) {
     EXPECT_NE(run.err.find("cannot write the recording /dev/full (No space left on device)"),
               std::string::npos)
         << run.err;
+}
+
+// A full disk takes the bytes and fails only when they are flushed: found then, not passed
+// over as a clean run with an empty file.
+TEST_F(ProgramTest, OutputToAFullDiskExitsOneWithOneLine) {
+    for (const char* option : {"--report", "--sound-log"}) {
+        SCOPED_TRACE(option);
+        const auto run = Run(
+            {"--headless", "--bot", "--level", "1", "--max-seconds", "10", option, "/dev/full"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(Lines(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(std::string("cannot write the ") +
+                               (option == std::string("--report") ? "report" : "sound log") +
+                               " /dev/full (No space left on device)"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 TEST_F(ProgramTest, UnwritableReportExitsOneBeforeTheRun) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/input/Input.h"
+#include "host/platform/SdlTouchSource.h"
 #include "host/testing/HeadlessContext.h"
 
 namespace host::test {
@@ -114,6 +115,81 @@ TEST(Input, TouchCarriesItsPosition) {
     ctx.Step();
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_EQ(input.GetTouch(0).position, glm::vec2(30, 40)) << "lifted where it last was";
+}
+
+}  // namespace
+}  // namespace host::test
+
+namespace host::test {
+namespace {
+
+SDL_Event FingerEvent(Uint32 type, SDL_FingerID finger) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.5f;
+    return e;
+}
+
+SDL_Event MouseButton(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 10;
+    e.button.y = 10;
+    return e;
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+// A finger or the mouse held while the window loses the focus or is hidden never gets its up:
+// it is cancelled then, so the next single touch is a throw again.
+TEST(Input, TouchesThePlatformStopsReportingAreCancelled) {
+    for (const Uint8 what :
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_MINIMIZED}) {
+        for (const bool mouse : {false, true}) {
+            SCOPED_TRACE(std::to_string(what) + (mouse ? " mouse" : " finger"));
+            SdlTouchSource source;
+            Input input;
+            input.SetSource(&source);
+            auto handle = [&](const SDL_Event& e) { source.Handle(e, {100, 200}, {100, 200}); };
+            handle(mouse ? MouseButton(SDL_MOUSEBUTTONDOWN) : FingerEvent(SDL_FINGERDOWN, 7));
+            input.BeginFrame();
+            const std::string held = mouse ? "-1" : "7";
+            EXPECT_EQ(Seen(input), held + ":Began");
+            input.BeginFrame();
+            EXPECT_EQ(Seen(input), held + ":Stationary");
+            handle(WindowEvent(what));
+            input.BeginFrame();
+            EXPECT_EQ(Seen(input), held + ":Canceled");
+            // Back again: a tap is the one touch on the screen.
+            handle(FingerEvent(SDL_FINGERDOWN, 8));
+            input.BeginFrame();
+            EXPECT_EQ(Seen(input), "8:Began");
+            // The lost up, should it come late after all, changes nothing.
+            handle(mouse ? MouseButton(SDL_MOUSEBUTTONUP) : FingerEvent(SDL_FINGERUP, 7));
+            input.BeginFrame();
+            EXPECT_EQ(Seen(input), "8:Stationary");
+        }
+    }
+}
+
+// Focus moving away with nothing held cancels nothing.
+TEST(Input, FocusLostWithNothingHeldReportsNothing) {
+    SdlTouchSource source;
+    source.Handle(FingerEvent(SDL_FINGERDOWN, 3), {100, 200}, {100, 200});
+    source.Handle(FingerEvent(SDL_FINGERUP, 3), {100, 200}, {100, 200});
+    source.Handle(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), {100, 200}, {100, 200});
+    std::vector<TouchEvent> events;
+    source.Collect(events);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, TouchEvent::Kind::Up);
 }
 
 }  // namespace

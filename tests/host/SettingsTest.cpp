@@ -1,13 +1,20 @@
 // The settings file: kept across opens, written whole, and read as the defaults when damaged.
 #include "host/store/Settings.h"
 
+#include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/SqliteTesting.h"
 
@@ -41,6 +48,7 @@ TEST(Settings, AChangeIsKeptInTheFileForTheNextStart) {
     std::ofstream(file, std::ios::trunc) << R"({"soundOn": false, "later": [1, 2]})";
     Settings third = Settings::OpenFile(file, &warning);
     third.SetBool("soundOn", true);
+    third.Flush();
     const auto written = nlohmann::json::parse(Read(file));
     EXPECT_EQ(written, nlohmann::json::parse(R"({"soundOn": true, "later": [1, 2]})"));
     for (const auto& entry : fs::directory_iterator(file.parent_path())) {
@@ -81,29 +89,57 @@ TEST(Settings, NumbersPerItemAreKeptInTheirGroupAndOddValuesReadAsTheFallback) {
 }
 
 TEST(Settings, ADamagedFileReadsAsTheDefaultsWithOneWarningAndIsMendedByAChange) {
-    const std::string cases[] = {
-        "{\"soundOn\": fal",             // cut short
-        "[false]",                       // not an object
-        "\xff\xfe garbage",              // not text
-        "",                              // empty
-        std::string(70000, ' ') + "{}",  // far too big to be ours
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    };
+    auto bytes = [](std::string text) {
+        return [text](const fs::path& file) {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        };
+    };
+    // Valid JSON, small, but as deep as a file this size can be: written out indented at each
+    // change, it would run to gigabytes.
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+    const std::vector<Case> cases{
+        {"cut short", bytes("{\"soundOn\": fal"), "not a JSON object"},
+        {"not an object", bytes("[false]"), "not a JSON object"},
+        {"not text", bytes("\xff\xfe garbage"), "not a JSON object"},
+        {"empty", bytes(""), "not a JSON object"},
+        {"far too big to be ours", bytes(std::string(70000, ' ') + "{}"), "68 KiB, at most 64 KiB"},
+        {"far too deep to be ours", bytes("{\"soundOn\": false, \"x\": " + deep + "}"),
+         "nested deeper than 16 levels"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+         "not a regular file"},
+        {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
+         "not a regular file"},
+        {"a folder", [](const fs::path& file) { fs::create_directory(file); },
+         "not a regular file"},
     };
     host::TempDir dir;
     const fs::path file = dir.path() / "settings.json";
-    for (const std::string& bytes : cases) {
-        SCOPED_TRACE(bytes.substr(0, 20));
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        c.make(file);
         std::string warning;
         Settings settings = Settings::OpenFile(file, &warning);
         EXPECT_TRUE(settings.GetBool("soundOn", true));
-        EXPECT_EQ(warning, "heapfall: the settings file " + file.string() +
-                               " is damaged; the defaults are used until a setting changes");
+        EXPECT_EQ(warning, "heapfall: the settings file " + file.string() + " is damaged (" +
+                               c.why + "); the defaults are used until a setting changes");
+        if (c.what == "a folder") {
+            continue;  // a folder is not replaced by a file
+        }
         settings.SetBool("soundOn", false);
+        settings.Flush();
         EXPECT_FALSE(Settings::OpenFile(file, &warning).GetBool("soundOn", true));
         EXPECT_EQ(warning, "");
+        EXPECT_LT(fs::file_size(file), 100u);
     }
 
     // A value of the wrong type is that one setting's default, with no warning.
+    fs::remove_all(file);
     std::ofstream(file, std::ios::trunc) << R"({"soundOn": "no"})";
     std::string warning;
     EXPECT_TRUE(Settings::OpenFile(file, &warning).GetBool("soundOn", true));
@@ -118,13 +154,43 @@ TEST(Settings, AFolderThatCannotBeWrittenKeepsTheChangeForThisRun) {
     Settings settings = Settings::OpenFile(dir.path() / "blocked" / "settings.json", &warning);
     testing::internal::CaptureStderr();
     settings.SetBool("soundOn", false);
+    settings.Flush();
     settings.SetBool("soundOn", false);
+    settings.Flush();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(settings.GetBool("soundOn", true));
     EXPECT_EQ(err, "heapfall: cannot save the settings to " +
                        (dir.path() / "blocked" / "settings.json").string() +
-                       "; they last until the game ends\n")
+                       " (Not a directory); they last until the game ends\n")
         << "one line, however often it fails";
+}
+
+// An unreadable file is not damaged: the warning says why it cannot be read. Root reads any
+// file, so the check runs in a child that gives up root for nobody.
+TEST(Settings, AnUnreadableFileSaysWhyItCannotBeRead) {
+    host::TempDir dir;
+    const fs::path file = dir.path() / "settings.json";
+    std::ofstream(file) << R"({"soundOn": false})";
+    fs::permissions(file, fs::perms::none);
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    const std::string expected = "heapfall: the settings file " + file.string() +
+                                 " cannot be read (Permission denied); the defaults are used "
+                                 "until a setting changes";
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+                 setresuid(65534, 65534, 65534) != 0)) {
+                std::fprintf(stderr, "cannot give up root\n");
+                std::_Exit(3);
+            }
+            std::string warning;
+            const bool soundOn = Settings::OpenFile(file, &warning).GetBool("soundOn", true);
+            std::fprintf(stderr, "%s|%d\n", warning.c_str(), soundOn ? 1 : 0);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), testing::HasSubstr(expected + "|1"));
 }
 
 struct PathCase {

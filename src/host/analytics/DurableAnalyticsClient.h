@@ -146,7 +146,7 @@ private:
     std::atomic<bool> _stopping{false};
     std::atomic<Clock::rep> _quitDeadline{0};
     // The browser's fetch under way (0 for none) and the records it carries.
-    int _fetch = 0;
+    [[maybe_unused]] int _fetch = 0;  // unused on the desktop
     std::vector<AnalyticsRecord> _fetchBatch;
     // Last, so they start after everything they use.
     std::thread _writer;

@@ -118,7 +118,7 @@ SoundParameters::Problem SoundParameters::Check() const {
 std::vector<SoundParameters> SoundParameters::LoadFile(AssetLibrary& assets,
                                                        const std::string& file) {
     const std::string shown = "data/" + file;
-    const nlohmann::json json = DataReader::ParseFile(assets.DataDir() / file, shown);
+    const nlohmann::json json = DataReader::ParseFile(assets.DataDir() / file, shown, &assets);
     DataReader reader(shown, assets);
     std::vector<SoundParameters> sounds;
     FieldTraits<std::vector<SoundParameters>>::Load(sounds, json, reader);

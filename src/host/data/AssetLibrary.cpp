@@ -40,4 +40,9 @@ std::vector<const Sprite*> AssetLibrary::Sprites() const {
     return sprites;
 }
 
+void AssetLibrary::NoteFile(const std::filesystem::path& file) {
+    _loadedFiles.insert(
+        file.lexically_normal().lexically_relative(_dataDir.lexically_normal()).generic_string());
+}
+
 }  // namespace host

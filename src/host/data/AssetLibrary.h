@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,10 +29,16 @@ public:
     const Sprite& AddSprite(Sprite sprite);
     std::vector<const Sprite*> Sprites() const;  // by name
 
+    // The data files read so far, as paths relative to the data folder ("templates/Pan.json"):
+    // what the game depends on, so what a digest of the data covers.
+    void NoteFile(const std::filesystem::path& file);
+    const std::set<std::string>& LoadedFiles() const { return _loadedFiles; }
+
 private:
     std::filesystem::path _dataDir;
     std::map<std::string, std::unique_ptr<SceneObject>, std::less<>> _templates;
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> _sprites;
+    std::set<std::string> _loadedFiles;
 };
 
 }  // namespace host

@@ -1,11 +1,13 @@
 #include "host/data/DataDigest.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <vector>
+#include <filesystem>
+#include <set>
+
+#include "host/data/AssetLibrary.h"
+#include "host/data/DataReader.h"
+#include "host/data/RegularFile.h"
 
 namespace host {
 
@@ -27,33 +29,25 @@ private:
     uint64_t _hash = 0xcbf29ce484222325ull;
 };
 
-bool Hidden(const fs::path& relative) {
-    return std::any_of(relative.begin(), relative.end(),
-                       [](const fs::path& part) { return part.native().starts_with('.'); });
-}
-
 }  // namespace
 
-std::string DataDigest(const fs::path& dataDir) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dataDir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const fs::path relative = it->path().lexically_relative(dataDir);
-        if (it->is_regular_file(ec) && !Hidden(relative)) {
-            files.push_back(relative);
-        }
+std::string DataDigest(const AssetLibrary& assets) {
+    std::set<std::string> files = assets.LoadedFiles();
+    for (const Sprite* sprite : assets.Sprites()) {
+        files.insert(fs::path(sprite->texture).lexically_normal().generic_string());
     }
-    std::sort(files.begin(), files.end());
     Fnv1a hash;
-    for (const fs::path& relative : files) {
-        hash.Add(relative.generic_string());
-        std::ifstream in(dataDir / relative, std::ios::binary);
-        std::array<char, 8192> buffer;
-        while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-            hash.Add(buffer.data(), static_cast<size_t>(in.gcount()));
+    for (const std::string& relative : files) {
+        hash.Add(relative);
+        const fs::path path = assets.DataDir() / relative;
+        std::error_code ec;
+        if (fs::status(path, ec).type() == fs::file_type::not_found) {
+            hash.Add(std::string("missing"));  // a picture named but not there
+            continue;
         }
-        hash.Add(std::string(in.bad() ? "unreadable" : ""));
+        const std::string contents = ReadDataFile(path, "data/" + relative);
+        hash.Add(contents.data(), contents.size());
+        hash.Add(std::string());
     }
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash.Value()));

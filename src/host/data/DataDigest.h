@@ -1,14 +1,17 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 namespace host {
 
-// A digest of a scene-data folder: 16 hex digits of a 64-bit FNV-1a hash over every file in
-// it (hidden ones left out), in order of their paths, with the paths. Any change to the data,
-// or a file added or removed, changes it; a recording keeps it so a replay on other data can
-// tell. It tells data apart; it does not guard against anyone forging it.
-std::string DataDigest(const std::filesystem::path& dataDir);
+class AssetLibrary;
+
+// A digest of the scene data the game loaded: 16 hex digits of a 64-bit FNV-1a hash over the
+// files read into `assets` and the pictures its images name, in order of their paths, with the
+// paths. Any change to those files, or one added to or left out of what is loaded, changes it;
+// files in the folder that the game never reads do not count, and are never read. A recording
+// keeps it so a replay on other data can tell. It tells data apart; it does not guard against
+// anyone forging it. Throws DataError for a picture that is there but cannot be read.
+std::string DataDigest(const AssetLibrary& assets);
 
 }  // namespace host

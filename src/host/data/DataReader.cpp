@@ -1,9 +1,8 @@
 #include "host/data/DataReader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "host/data/AssetLibrary.h"
+#include "host/data/JsonDepth.h"
+#include "host/data/RegularFile.h"
 #include "host/scene/SceneObject.h"
 
 namespace host {
@@ -42,33 +41,24 @@ void Preview(const nlohmann::json& value, std::string& out, size_t limit) {
     }
 }
 
-// Where nesting first goes past the limit, as a byte offset; npos when it never does.
-// Strings are skipped, so brackets inside them do not count.
-size_t TooDeepAt(const std::string& content) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < content.size(); ++i) {
-        const char c = content[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDataNesting) {
-                return i;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return std::string::npos;
-}
-
 }  // namespace
+
+std::string ReadDataFile(const std::filesystem::path& path, const std::string& shownName) {
+    FileRead read = ReadRegularFile(path, kMaxDataFileBytes);
+    switch (read.status) {
+        case FileRead::Status::kRead:
+            return std::move(read.contents);
+        case FileRead::Status::kNotRegular:
+            throw DataError(shownName + ": expected a regular file");
+        case FileRead::Status::kTooLarge:
+            throw DataError(shownName + ": expected a file of at most " +
+                            SizeText(kMaxDataFileBytes) + ", got " + SizeText(read.size));
+        case FileRead::Status::kMissing:
+        case FileRead::Status::kFailed:
+            break;
+    }
+    throw DataError(shownName + ": cannot be read (" + read.Why(kMaxDataFileBytes) + ")");
+}
 
 std::string JsonKind(const nlohmann::json& value) {
     constexpr size_t kShown = 40;
@@ -149,11 +139,12 @@ void DataReader::ReadValue(const nlohmann::json& value,
         Fail("a file name inside the data folder", name);
     }
     const auto full = _assets.DataDir() / shown;
-    if (!std::filesystem::is_regular_file(full)) {
+    std::error_code ec;
+    if (std::filesystem::status(full, ec).type() == std::filesystem::file_type::not_found) {
         Fail("the name of a file in the data folder", name);
     }
     const std::string includedName = "data/" + shown;
-    nlohmann::json included = ParseFile(full, includedName);
+    nlohmann::json included = ParseFile(full, includedName, &_assets);
     // Put back even when the read throws: the caller's scopes still pop their own parts.
     struct Restore {
         DataReader& reader;
@@ -171,14 +162,11 @@ void DataReader::ReadValue(const nlohmann::json& value,
 }
 
 nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
-                                     const std::string& shownName) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw DataError(shownName + ": cannot be read");
+                                     const std::string& shownName, AssetLibrary* assets) {
+    const std::string content = ReadDataFile(path, shownName);
+    if (assets != nullptr) {
+        assets->NoteFile(path);
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string content = text.str();
     // Turns a byte offset into a line and column a person can find.
     auto where = [&](size_t offset) {
         size_t line = 1, column = 1;
@@ -193,7 +181,7 @@ nlohmann::json DataReader::ParseFile(const std::filesystem::path& path,
         return shownName + ": line " + std::to_string(line) + ", column " + std::to_string(column);
     };
     // Checked before parsing: everything that walks the parsed value recurses into it.
-    if (const size_t deep = TooDeepAt(content); deep != std::string::npos) {
+    if (const size_t deep = JsonTooDeepAt(content, kMaxDataNesting); deep != std::string::npos) {
         throw DataError(where(deep) + ": expected at most " + std::to_string(kMaxDataNesting) +
                         " levels of nested arrays and objects");
     }

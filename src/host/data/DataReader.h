@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,14 @@ class SceneObject;
 // Scene data nested deeper than this is refused when it is parsed; the real data nests about
 // ten levels, and the loader and the objects it builds recurse once per level.
 constexpr int kMaxDataNesting = 100;
+
+// A data file larger than this is refused unread; the largest real one is under 100 KiB.
+constexpr std::uintmax_t kMaxDataFileBytes = 16 * 1024 * 1024;
+
+// Reads a data file (or a picture the data names) as ParseFile does: only a regular file of at
+// most kMaxDataFileBytes, never waiting on a FIFO. Throws a DataError naming `shownName` and
+// why it cannot be read.
+std::string ReadDataFile(const std::filesystem::path& path, const std::string& shownName);
 
 // Bad scene data. The message names the file, the JSON path and what was expected.
 class DataError : public std::runtime_error {
@@ -67,8 +76,10 @@ public:
     void ReadValue(const nlohmann::json& value,
                    const std::function<void(const nlohmann::json&)>& read);
 
-    static nlohmann::json ParseFile(const std::filesystem::path& path,
-                                    const std::string& shownName);
+    // Parses one data file, naming it `shownName` in errors. Only a regular file of at most
+    // kMaxDataFileBytes is read. With `assets`, the file is noted as one the game loads.
+    static nlohmann::json ParseFile(const std::filesystem::path& path, const std::string& shownName,
+                                    AssetLibrary* assets = nullptr);
 
 private:
     std::string _file;

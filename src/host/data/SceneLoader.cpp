@@ -14,9 +14,20 @@ namespace {
 const Range kPositionRange = Range::Within(1e5);
 // A zero or negative scale would flatten or mirror colliders the physics cannot take.
 const Range kScaleRange = Range::Above(0, 1e4);
+// Source pixels of a picture: far past any real one, and small enough that a picture drawn at
+// the largest screen's scale stays a size memory can hold.
+const Range kImagePixels = Range::From(0, 4096);
+const Range kImageScale = Range::Above(0, 1e4);
+const Range kPivotRange = Range::Within(100);
 }  // namespace
 
 std::string SceneLoader::Shown(const std::filesystem::path& file) const {
+    // Lexically first: a link among the data files is named where it is, not where it leads.
+    const auto lexical =
+        file.lexically_normal().lexically_relative(_assets.DataDir().lexically_normal());
+    if (!lexical.empty() && !lexical.native().starts_with("..")) {
+        return "data/" + lexical.generic_string();
+    }
     std::error_code ec;
     auto rel = std::filesystem::relative(file, _assets.DataDir(), ec);
     if (ec || rel.empty() || rel.native().starts_with("..")) {
@@ -26,17 +37,29 @@ std::string SceneLoader::Shown(const std::filesystem::path& file) const {
 }
 
 std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadAll(const std::string& sceneFile) {
+    namespace fs = std::filesystem;
     const auto dir = _assets.DataDir();
-    if (std::filesystem::exists(dir / "images.json")) {
+    std::error_code ec;
+    if (fs::status(dir / "images.json", ec).type() != fs::file_type::not_found) {
         LoadImages(dir / "images.json");
     }
-    std::vector<std::filesystem::path> templates;
-    if (std::filesystem::is_directory(dir / "templates")) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "templates")) {
-            if (entry.path().extension() == ".json") {
-                templates.push_back(entry.path());
+    std::vector<fs::path> templates;
+    const fs::path templateDir = dir / "templates";
+    const auto cannotRead = [&](const std::error_code& why) {
+        return DataError(Shown(templateDir) + ": cannot be read (" + why.message() + ")");
+    };
+    if (fs::is_directory(templateDir, ec)) {
+        fs::directory_iterator it(templateDir, ec);
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".json") {
+                templates.push_back(it->path());
             }
         }
+        if (ec) {
+            throw cannotRead(ec);
+        }
+    } else if (ec && ec != std::errc::no_such_file_or_directory) {
+        throw cannotRead(ec);
     }
     std::sort(templates.begin(), templates.end());  // a stable order for errors and ids
     for (const auto& t : templates) {
@@ -62,7 +85,7 @@ std::function<std::vector<std::unique_ptr<SceneObject>>(int)> SceneLoader::Sourc
 
 void SceneLoader::LoadImages(const std::filesystem::path& file) {
     const std::string shown = Shown(file);
-    nlohmann::json json = DataReader::ParseFile(file, shown);
+    nlohmann::json json = DataReader::ParseFile(file, shown, &_assets);
     DataReader reader(shown, _assets);
     if (!json.is_object()) {
         reader.Fail("an object of images by name", json);
@@ -81,22 +104,19 @@ void SceneLoader::LoadImages(const std::filesystem::path& file) {
                 FieldTraits<std::string>::Load(sprite.texture, m.value(), reader);
             } else if (m.key() == "rect") {
                 FieldTraits<glm::vec4>::Load(sprite.rect, m.value(), reader);
+                detail::CheckRange(sprite.rect, m.value(), reader, kImagePixels);
                 if (sprite.rect.z <= 0 || sprite.rect.w <= 0) {
                     reader.Fail("a positive width and height", m.value());
                 }
             } else if (m.key() == "pivot") {
                 FieldTraits<glm::vec2>::Load(sprite.pivot, m.value(), reader);
+                detail::CheckRange(sprite.pivot, m.value(), reader, kPivotRange);
             } else if (m.key() == "pixelsPerUnit") {
                 FieldTraits<float>::Load(sprite.pixelsPerUnit, m.value(), reader);
-                if (sprite.pixelsPerUnit <= 0) {
-                    reader.Fail("a positive number", m.value());
-                }
+                detail::CheckRange(sprite.pixelsPerUnit, m.value(), reader, kImageScale);
             } else if (m.key() == "border") {
                 FieldTraits<glm::vec4>::Load(sprite.border, m.value(), reader);
-                if (sprite.border.x < 0 || sprite.border.y < 0 || sprite.border.z < 0 ||
-                    sprite.border.w < 0) {
-                    reader.Fail("borders of 0 or more", m.value());
-                }
+                detail::CheckRange(sprite.border, m.value(), reader, kImagePixels);
             } else {
                 reader.Fail("one of texture, rect, pivot, pixelsPerUnit, border");
             }
@@ -107,7 +127,7 @@ void SceneLoader::LoadImages(const std::filesystem::path& file) {
 
 SceneObject& SceneLoader::LoadTemplate(const std::filesystem::path& file) {
     const std::string shown = Shown(file);
-    nlohmann::json json = DataReader::ParseFile(file, shown);
+    nlohmann::json json = DataReader::ParseFile(file, shown, &_assets);
     auto reader = std::make_unique<DataReader>(shown, _assets);
     if (json.is_object() && !json.contains("name")) {
         json["name"] = file.stem().string();
@@ -126,7 +146,7 @@ SceneObject& SceneLoader::LoadTemplate(const std::filesystem::path& file) {
 std::vector<std::unique_ptr<SceneObject>> SceneLoader::LoadSceneFile(
     const std::filesystem::path& file) {
     const std::string shown = Shown(file);
-    nlohmann::json json = DataReader::ParseFile(file, shown);
+    nlohmann::json json = DataReader::ParseFile(file, shown, &_assets);
     auto reader = std::make_unique<DataReader>(shown, _assets);
     if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array()) {
         reader->Fail("{\"objects\": [object, ...]}", json);

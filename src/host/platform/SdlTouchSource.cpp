@@ -1,5 +1,7 @@
 #include "host/platform/SdlTouchSource.h"
 
+#include <algorithm>
+
 namespace host {
 
 void SdlTouchSource::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::ivec2 drawable) {
@@ -36,6 +38,10 @@ void SdlTouchSource::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::
             }
             break;
         case SDL_FINGERDOWN:
+            if (std::find(_fingersDown.begin(), _fingersDown.end(),
+                          static_cast<int>(event.tfinger.fingerId)) == _fingersDown.end()) {
+                _fingersDown.push_back(static_cast<int>(event.tfinger.fingerId));
+            }
             _pending.push_back({TouchEvent::Kind::Down, static_cast<int>(event.tfinger.fingerId),
                                 fromNormalised(event.tfinger.x, event.tfinger.y)});
             break;
@@ -44,11 +50,33 @@ void SdlTouchSource::Handle(const SDL_Event& event, glm::ivec2 windowSize, glm::
                                 fromNormalised(event.tfinger.x, event.tfinger.y)});
             break;
         case SDL_FINGERUP:
+            std::erase(_fingersDown, static_cast<int>(event.tfinger.fingerId));
             _pending.push_back({TouchEvent::Kind::Up, static_cast<int>(event.tfinger.fingerId),
                                 fromNormalised(event.tfinger.x, event.tfinger.y)});
             break;
+        case SDL_WINDOWEVENT:
+            // Once the window loses the focus or is hidden (a page put in the background), the
+            // platform sends no more of the fingers' ups: a finger held then would stay down
+            // for ever and block every single-finger throw after it.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+                event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                CancelAll();
+            }
+            break;
         default:
             break;
+    }
+}
+
+void SdlTouchSource::CancelAll() {
+    for (int finger : _fingersDown) {
+        _pending.push_back({TouchEvent::Kind::Cancel, finger, {}});
+    }
+    _fingersDown.clear();
+    if (_mouseDown) {
+        _mouseDown = false;
+        _pending.push_back({TouchEvent::Kind::Cancel, -1, {}});
     }
 }
 

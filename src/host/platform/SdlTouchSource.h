@@ -16,7 +16,11 @@ public:
     void Collect(std::vector<TouchEvent>& events) override;
 
 private:
+    // Cancels every finger and the mouse still down: the platform will not report them again.
+    void CancelAll();
+
     std::vector<TouchEvent> _pending;
+    std::vector<int> _fingersDown;
     bool _mouseDown = false;
 };
 

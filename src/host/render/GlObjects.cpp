@@ -58,7 +58,8 @@ Shader Compile(const std::string& name, GLenum kind, const char* source) {
     if (!shader) {
         throw std::runtime_error("cannot create a shader for " + name);
     }
-    glShaderSource(shader.Id(), 1, &source, nullptr);
+    const char* const parts[] = {kShaderPrefix, source};
+    glShaderSource(shader.Id(), 2, parts, nullptr);
     glCompileShader(shader.Id());
     GLint ok = GL_FALSE;
     glGetShaderiv(shader.Id(), GL_COMPILE_STATUS, &ok);
@@ -91,6 +92,20 @@ Program MakeProgram(const std::string& name, const char* vertexSource, const cha
                                  " does not link: " + ProgramLog(program.Id()));
     }
     return program;
+}
+
+void Refill(size_t& capacity, const void* data, size_t bytes) {
+    if (bytes > capacity) {
+        capacity = std::max(bytes + bytes / 2, size_t{4096});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void FloatAttribute(GLuint index, GLint size, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
 }
 
 std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, int width,

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <epoxy/gl.h>
-
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "host/render/GlProfile.h"
 
 namespace host::gl {
 
@@ -77,9 +78,25 @@ Texture MakeTexture();
 Framebuffer MakeFramebuffer();
 Renderbuffer MakeRenderbuffer();
 
-// Compiles and links a vertex and a fragment shader (GLSL 330 core sources). Throws
-// std::runtime_error with the compiler's or linker's log; `name` says which program failed.
+// Compiles and links a vertex and a fragment shader, each source after its version line, which
+// is the profile's (kShaderPrefix). Throws std::runtime_error with the compiler's or linker's
+// log; `name` says which program failed.
 Program MakeProgram(const std::string& name, const char* vertexSource, const char* fragmentSource);
+
+// A vertex array over one buffer that is refilled every frame.
+struct Stream {
+    VertexArray vao;
+    Buffer buffer;
+    size_t capacity = 0;  // bytes
+};
+
+// Refills the buffer bound to GL_ARRAY_BUFFER, growing it only when the data outgrows it:
+// reallocating every frame costs a software driver fresh pages each time.
+void Refill(size_t& capacity, const void* data, size_t bytes);
+
+// Enables vertex attribute `index`: `size` floats at `offset` of each `stride`-byte vertex of
+// the bound GL_ARRAY_BUFFER.
+void FloatAttribute(GLuint index, GLint size, GLsizei stride, size_t offset);
 
 // The next mipmap level of a one-channel image: half the size (at least 1), each pixel the
 // rounded mean of the 2 x 2 block it covers. Blank for an image smaller than its size.

@@ -5,33 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/render/Shaders.h"
+
 namespace host {
 
-namespace {
-
-constexpr const char* kLayVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-uniform vec2 uPictureSize;
-out vec2 vUv;
-void main() {
-    vUv = aPosition / uPictureSize;
-    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kLayFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uPicture;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(uPicture, vUv);
-}
-)";
-
-}  // namespace
-
 OverlayTarget::OverlayTarget()
-    : _program(gl::MakeProgram("the overlay's picture", kLayVertex, kLayFragment)),
+    : _program(gl::MakeProgram("the overlay's picture", shaders::kOverlayLayVertex,
+                               shaders::kLayFragment)),
       _vao(gl::MakeVertexArray()),
       _buffer(gl::MakeBuffer()) {
     glUseProgram(_program.Id());

@@ -33,8 +33,13 @@ void PictureAtlas::Build(const std::vector<const Sprite*>& sprites,
         if (!sprite || !IsPicture(*sprite)) {
             continue;
         }
-        const int w = std::max(1, static_cast<int>(std::ceil(sprite->rect.z * pixelsPerUnit)));
-        const int h = std::max(1, static_cast<int>(std::ceil(sprite->rect.w * pixelsPerUnit)));
+        // Clamped before the conversion: no picture is drawn larger than a texture can be.
+        auto pixels = [pixelsPerUnit](float size) {
+            const float wanted = std::ceil(size * pixelsPerUnit);
+            return wanted >= 1.0f ? static_cast<int>(std::min(wanted, 8192.0f)) : 1;
+        };
+        const int w = pixels(sprite->rect.z);
+        const int h = pixels(sprite->rect.w);
         try {
             images.push_back(SvgRasterizer::Render(dataDir / sprite->texture, w, h));
             pictures.push_back(sprite);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/render/RenderScale.h"
+#include "host/render/RenderStats.h"
 #include "host/scene/Scene.h"
 
 namespace host {
@@ -13,9 +14,10 @@ namespace host {
 class AssetLibrary;
 class UiRenderer;
 
-// Draws a scene with OpenGL 3.3 core (and only what GLES 3.0 also has). Create it once a
-// context is current (after the Window) and destroy it before the Window; it owns its GL
-// objects.
+// Draws a scene with OpenGL 3.3 core, or OpenGL ES 3.0 / WebGL 2 (GlProfile.h), by passes it
+// coordinates: MeshPass (lit meshes), FlatPass (scenery, sprites, particles, debug lines),
+// TextPass (world text and labels) and the UiRenderer. Create it once a context is current
+// (after the Window) and destroy it before the Window; it owns its GL objects.
 //
 // A frame: the picture is letterboxed into the drawable at the design aspect (black bars,
 // never stretched). The world (lit MeshRenderers, SpriteRenderers alpha-blended by
@@ -75,22 +77,7 @@ public:
     void Run(Scene& scene) override { Draw(scene, _drawableSize); }
 
     // What the last Draw drew.
-    struct Stats {
-        int meshes = 0;
-        int meshDrawCalls = 0;  // instanced: one per mesh shape in use
-        int meshTriangles = 0;  // before culling
-        int sprites = 0;
-        int particles = 0;
-        int lines = 0;
-        int glyphs = 0;
-        float worldScale = 1;  // the world's share of the picture's resolution
-        // How the text and the user interface reached the picture: drawn again into their
-        // own picture, that picture kept from an earlier frame, drawn into the world's scaled
-        // picture (the lowest step), or straight onto the window (no world).
-        enum class OverlayTypes { Redrawn, Kept, InWorld, Direct };
-        OverlayTypes overlay = OverlayTypes::Direct;
-        int overlayTiles = 0;  // squares of the overlay laid on the window
-    };
+    using Stats = RenderStats;
     const Stats& LastFrame() const { return _stats; }
 
 private:

@@ -1,14 +1,14 @@
 #pragma once
 
-// The renderer's GLSL programs (330 core, nothing GLES 3.0 lacks).
+// The renderer's GLSL programs, written for both GLSL 330 core and GLSL ES 3.00: each source
+// starts after its version line, which gl::MakeProgram puts in front (GlProfile.h).
 namespace host::shaders {
 
 // Lit per vertex: one directional light, a sky-to-ground ambient and a small Blinn-Phong
 // highlight. Shading in the vertex stage leaves the rasteriser one colour to interpolate,
 // which keeps triangle set-up cheap on a software rasteriser; the shapes are smooth enough
 // that per-pixel light would look the same.
-inline constexpr const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+inline constexpr const char* kLitVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 // Per instance (one object):
 layout(location = 2) in mat4 iModel;
@@ -38,8 +38,7 @@ void main() {
 
 // Also the opaque scenery's (the sky's strips) with kFlatVertex: its colour alone, so the
 // rasteriser interpolates nothing else over the screen.
-inline constexpr const char* kLitFragment = R"(#version 330 core
-in vec4 vColor;
+inline constexpr const char* kLitFragment = R"(in vec4 vColor;
 out vec4 fragColor;
 void main() {
     fragColor = vColor;
@@ -52,8 +51,7 @@ void main() {
 // pixel is blended at alpha 0 rather than discarded: flat things never write depth, and a
 // shader that cannot discard lets a software rasteriser test depth before shading, so what
 // the pile covers costs no shading (the sky behind it above all).
-inline constexpr const char* kFlatVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+inline constexpr const char* kFlatVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in float aEdge;
@@ -69,8 +67,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kFlatFragment = R"(#version 330 core
-in vec4 vColor;
+inline constexpr const char* kFlatFragment = R"(in vec4 vColor;
 in vec2 vUv;
 in float vEdge;
 out vec4 fragColor;
@@ -87,8 +84,7 @@ void main() {
 )";
 
 // Text in picture pixels; the atlas holds coverage in its red channel.
-inline constexpr const char* kTextVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+inline constexpr const char* kTextVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uPictureSize;
@@ -101,13 +97,43 @@ void main() {
 }
 )";
 
-inline constexpr const char* kTextFragment = R"(#version 330 core
-in vec2 vUv;
+inline constexpr const char* kTextFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 void main() {
     fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+}
+)";
+
+// The offscreen pictures laid onto the window: the world's (WorldTarget), two triangles in
+// this order from the vertex index and a fragment shader that only samples, the shape llvmpipe
+// recognises as a window-aligned textured rectangle; the overlay's (OverlayTarget), its tiles'
+// corners in picture pixels.
+inline constexpr const char* kWorldLayVertex =
+    R"(const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                 vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+out vec2 vUv;
+void main() {
+    vUv = kCorners[gl_VertexID];
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kOverlayLayVertex = R"(layout(location = 0) in vec2 aPosition;
+uniform vec2 uPictureSize;
+out vec2 vUv;
+void main() {
+    vUv = aPosition / uPictureSize;
+    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kLayFragment = R"(in vec2 vUv;
+uniform sampler2D uPicture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uPicture, vUv);
 }
 )";
 

@@ -1,13 +1,12 @@
 #pragma once
 
-// The user interface's GLSL program (330 core, nothing GLES 3.0 lacks): rounded rectangles
+// The user interface's GLSL program (for both GL profiles, as in Shaders.h): rounded rectangles
 // by their distance to the edge, pictures from the premultiplied picture atlas, and glyphs
 // from the font atlas's coverage, in one program so the whole interface is one draw call.
 // Output is premultiplied.
 namespace host::shaders {
 
-inline constexpr const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+inline constexpr const char* kUiVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
@@ -32,8 +31,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kUiFragment = R"(#version 330 core
-in vec2 vUv;
+inline constexpr const char* kUiFragment = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 flat in vec4 vShape;

@@ -3,35 +3,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/render/Shaders.h"
+
 namespace host {
 
-namespace {
-
-// Two triangles in this order and a fragment shader that only samples: the shape llvmpipe
-// recognises as a window-aligned textured rectangle.
-constexpr const char* kLayVertex = R"(#version 330 core
-const vec2 kCorners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
-                                 vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
-out vec2 vUv;
-void main() {
-    vUv = kCorners[gl_VertexID];
-    gl_Position = vec4(vUv * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kLayFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uPicture;
-out vec4 fragColor;
-void main() {
-    fragColor = texture(uPicture, vUv);
-}
-)";
-
-}  // namespace
-
 WorldTarget::WorldTarget()
-    : _program(gl::MakeProgram("the world's picture", kLayVertex, kLayFragment)),
+    : _program(
+          gl::MakeProgram("the world's picture", shaders::kWorldLayVertex, shaders::kLayFragment)),
       _vao(gl::MakeVertexArray()) {
     glUseProgram(_program.Id());
     glUniform1i(glGetUniformLocation(_program.Id(), "uPicture"), 0);
@@ -51,9 +29,9 @@ void WorldTarget::Allocate(glm::ivec2 size) {
     _color = gl::MakeTexture();
     _depth = gl::MakeRenderbuffer();
     glBindTexture(GL_TEXTURE_2D, _color.Id());
-    // Unsized RGBA given as BGRA: the driver keeps it in that order.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 nullptr);
+    // In the driver's own pixel order on the desktop, plain RGBA on GLES (GlProfile.h).
+    glTexImage2D(GL_TEXTURE_2D, 0, gl::kWorldInternalFormat, size.x, size.y, 0, gl::kWorldFormat,
+                 gl::kWorldType, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -14,7 +14,8 @@ namespace host {
 // The window itself has no depth buffer, and the picture is kept in the software rasteriser's
 // own pixel order (BGRA): only then does Mesa's llvmpipe lay a window-aligned textured
 // rectangle with its row-copying path (about 1 ms for 1080 x 2340 at full scale, 2-3 ms
-// scaled up) instead of shading every pixel (about 10 ms).
+// scaled up) instead of shading every pixel (about 10 ms). GLES has no BGRA upload, so there
+// it is plain RGBA (GlProfile.h chooses).
 class WorldTarget {
 public:
     // Needs a current context. Throws std::runtime_error when the program does not build or

@@ -1,7 +1,9 @@
 #include "host/replay/Recording.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -11,7 +13,58 @@ namespace {
 int KindCode(TouchEvent::Kind kind) {
     return static_cast<int>(kind);
 }
+
+// A JSON integer within [min, max]; none for a fraction, a number out of range or no number.
+// Checked before any conversion: a double too large for the integer type is undefined.
+std::optional<int64_t> IntegerIn(const nlohmann::json& j, int64_t min, int64_t max) {
+    if (j.is_number_unsigned()) {
+        const uint64_t v = j.get<uint64_t>();
+        if (v > static_cast<uint64_t>(max) || (min > 0 && v < static_cast<uint64_t>(min))) {
+            return std::nullopt;
+        }
+        return static_cast<int64_t>(v);
+    }
+    if (j.is_number_integer()) {
+        const int64_t v = j.get<int64_t>();
+        return v >= min && v <= max ? std::optional<int64_t>(v) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A JSON number within [min, max] as a float.
+std::optional<float> FloatIn(const nlohmann::json& j, double min, double max) {
+    if (!j.is_number()) {
+        return std::nullopt;
+    }
+    const double v = j.get<double>();
+    return v >= min && v <= max ? std::optional<float>(static_cast<float>(v)) : std::nullopt;
+}
+
+std::string Between(int64_t min, int64_t max) {
+    return "from " + std::to_string(min) + " to " + std::to_string(max);
+}
+
+constexpr double kMaxTouchCoordinate = 1e6;  // pixels; screens end far inside it
 }  // namespace
+
+std::string BuildKind() {
+#if defined(__EMSCRIPTEN__)
+    return "wasm32";
+#elif defined(__x86_64__)
+    return "native-x86_64";
+#elif defined(__aarch64__)
+    return "native-aarch64";
+#elif defined(__i386__)
+    return "native-x86";
+#else
+    return "native-other";
+#endif
+}
+
+bool SameBuildKind(const std::string& recorded) {
+    const std::string here = BuildKind();
+    return recorded.empty() ? here.starts_with("native-") : recorded == here;
+}
 
 RecordingWriter::RecordingWriter(const std::filesystem::path& file, const RecordingHeader& header)
     : _file(file), _out(file, std::ios::trunc) {
@@ -19,18 +72,17 @@ RecordingWriter::RecordingWriter(const std::filesystem::path& file, const Record
         throw std::runtime_error("cannot write the recording " + file.string() + " (" +
                                  std::strerror(errno) + ")");
     }
-    nlohmann::json h{{"heapfall_recording", 1},
-                     {"seed", header.seed},
-                     {"level", header.level},
-                     {"screen", {header.screen.x, header.screen.y}},
-                     {"data", header.data}};
+    nlohmann::json h{
+        {"heapfall_recording", 1}, {"seed", header.seed},
+        {"level", header.level},   {"screen", {header.screen.x, header.screen.y}},
+        {"data", header.data},     {"build", header.build.empty() ? BuildKind() : header.build}};
     if (!Write(h.dump())) {
         throw std::runtime_error(_error);
     }
 }
 
 void RecordingWriter::Frame(float frameTime, const std::vector<TouchEvent>& touches) {
-    if (!_error.empty()) {
+    if (!_error.empty() || _ended) {
         return;
     }
     nlohmann::json t = nlohmann::json::array();
@@ -40,6 +92,19 @@ void RecordingWriter::Frame(float frameTime, const std::vector<TouchEvent>& touc
     // Floats go out with enough digits to come back bit for bit.
     nlohmann::json f{{"dt", frameTime}, {"t", t}};
     Write(f.dump());
+}
+
+void RecordingWriter::End(const RecordingOutcome& outcome) {
+    if (!_error.empty() || _ended) {
+        return;
+    }
+    Write(nlohmann::json{{"end",
+                          {{"score", outcome.score},
+                           {"throws", outcome.throws},
+                           {"merges", outcome.merges},
+                           {"lost", outcome.lost}}}}
+              .dump());
+    _ended = true;
 }
 
 bool RecordingWriter::Write(const std::string& line) {
@@ -67,10 +132,28 @@ Recording Recording::Load(const std::filesystem::path& file) {
     auto fail = [&](const std::string& what) {
         throw std::runtime_error(file.string() + ": line " + std::to_string(lineNo) + ": " + what);
     };
+    auto integer = [&](const nlohmann::json& j, const char* what, int64_t min, int64_t max) {
+        const std::optional<int64_t> v = IntegerIn(j, min, max);
+        if (!v) {
+            fail(std::string("expected ") + what + " " + Between(min, max));
+        }
+        return *v;
+    };
+    auto number = [&](const nlohmann::json& j, const char* what, double min, double max) {
+        const std::optional<float> v = FloatIn(j, min, max);
+        if (!v) {
+            fail(std::string("expected ") + what);
+        }
+        return *v;
+    };
+    std::vector<int> down;  // fingers down after the frames so far
     while (std::getline(in, line)) {
         ++lineNo;
         if (line.empty()) {
             continue;
+        }
+        if (rec.outcome) {
+            fail("expected nothing after the run's end");
         }
         nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_discarded() || !j.is_object()) {
@@ -81,32 +164,62 @@ Recording Recording::Load(const std::filesystem::path& file) {
                 if (j.value("heapfall_recording", 0) != 1) {
                     fail("not a recording of this game");
                 }
-                rec.header.seed = j.at("seed").get<uint64_t>();
-                rec.header.level = j.at("level").get<int32_t>();
-                rec.header.screen = {j.at("screen").at(0).get<int>(),
-                                     j.at("screen").at(1).get<int>()};
+                const nlohmann::json& seed = j.at("seed");
+                if (!seed.is_number_unsigned()) {
+                    fail("expected a seed from 0 to " +
+                         std::to_string(std::numeric_limits<uint64_t>::max()));
+                }
+                rec.header.seed = seed.get<uint64_t>();
+                rec.header.level = static_cast<int32_t>(
+                    integer(j.at("level"), "a level", 0, std::numeric_limits<int32_t>::max()));
+                const nlohmann::json& screen = j.at("screen");
+                if (!screen.is_array() || screen.size() != 2) {
+                    fail("expected a screen size [width, height]");
+                }
+                rec.header.screen = {
+                    static_cast<int>(integer(screen[0], "a screen width", 1, kMaxRecordedScreen)),
+                    static_cast<int>(integer(screen[1], "a screen height", 1, kMaxRecordedScreen))};
                 if (!j.contains("data")) {
                     fail("expected the digest of the scene data it was made with (\"data\")");
                 }
                 rec.header.data = j.at("data").get<std::string>();
-                if (rec.header.screen.x <= 0 || rec.header.screen.y <= 0) {
-                    fail("expected a positive screen size");
-                }
+                rec.header.build = j.value("build", std::string());
+                continue;
+            }
+            if (j.contains("end")) {
+                const nlohmann::json& end = j.at("end");
+                constexpr int64_t kMost = std::numeric_limits<int32_t>::max();
+                rec.outcome =
+                    RecordingOutcome{integer(end.at("score"), "a score", 0, kMost),
+                                     integer(end.at("throws"), "a count of throws", 0, kMost),
+                                     integer(end.at("merges"), "a count of merges", 0, kMost),
+                                     integer(end.at("lost"), "a count of lost pieces", 0, kMost)};
                 continue;
             }
             RecordedFrame frame;
-            frame.frameTime = j.at("dt").get<float>();
-            if (!(frame.frameTime >= 0.0f) || frame.frameTime > 10.0f) {
-                fail("expected a frame time between 0 and 10 s");
-            }
+            frame.frameTime = number(j.at("dt"), "a frame time between 0 and 10 s", 0.0, 10.0);
             for (const auto& e : j.at("t")) {
-                const int kind = e.at(0).get<int>();
-                if (kind < 0 || kind > 3) {
-                    fail("expected a touch kind 0..3");
+                const auto kind =
+                    static_cast<TouchEvent::Kind>(integer(e.at(0), "a touch kind", 0, 3));
+                const int finger = static_cast<int>(integer(e.at(1), "a finger",
+                                                            std::numeric_limits<int32_t>::min(),
+                                                            std::numeric_limits<int32_t>::max()));
+                const char* position = "a touch position within a million pixels of the screen";
+                const glm::vec2 at{
+                    number(e.at(2), position, -kMaxTouchCoordinate, kMaxTouchCoordinate),
+                    number(e.at(3), position, -kMaxTouchCoordinate, kMaxTouchCoordinate)};
+                const auto held = std::find(down.begin(), down.end(), finger);
+                if (kind == TouchEvent::Kind::Down && held == down.end()) {
+                    if (down.size() >= static_cast<size_t>(kMaxRecordedTouches)) {
+                        fail("expected at most " + std::to_string(kMaxRecordedTouches) +
+                             " fingers on the screen at once");
+                    }
+                    down.push_back(finger);
+                } else if ((kind == TouchEvent::Kind::Up || kind == TouchEvent::Kind::Cancel) &&
+                           held != down.end()) {
+                    down.erase(held);
                 }
-                frame.touches.push_back({static_cast<TouchEvent::Kind>(kind),
-                                         e.at(1).get<int>(),
-                                         {e.at(2).get<float>(), e.at(3).get<float>()}});
+                frame.touches.push_back({kind, finger, at});
             }
             rec.frames.push_back(std::move(frame));
         } catch (const nlohmann::json::exception&) {

@@ -1,16 +1,11 @@
 #include "host/store/Settings.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <system_error>
 
-#include "host/Log.h"
-#include "host/store/FileSync.h"
+#include "host/data/JsonDepth.h"
+#include "host/data/RegularFile.h"
 
 namespace host {
 
@@ -18,8 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Far above any real settings file; a bigger one is not ours.
+// Far above any real settings file; a bigger or deeper one is not ours. Together they bound
+// what a change writes out (an indented dump grows with the depth).
 constexpr std::uintmax_t kLargestFile = 64 * 1024;
+constexpr int kDeepest = 16;
 
 std::atomic<Settings*> g_current{nullptr};
 
@@ -34,22 +31,41 @@ Settings Settings::OpenFile(fs::path path, std::string* warning) {
     Settings settings;
     settings._path = path;
     warning->clear();
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    SettingsWriter::FlushAll();  // a change this process made is read back
+    const FileRead read = ReadRegularFile(path, kLargestFile);
+    if (read.status == FileRead::Status::kMissing) {
         return settings;
     }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
+    std::string why;
     nlohmann::json values;
-    if (!ec && size <= kLargestFile && in) {
-        values = nlohmann::json::parse(std::istreambuf_iterator<char>(in),
-                                       std::istreambuf_iterator<char>(), nullptr, false);
+    switch (read.status) {
+        case FileRead::Status::kRead:
+            if (JsonTooDeepAt(read.contents, kDeepest) != std::string_view::npos) {
+                why = "nested deeper than " + std::to_string(kDeepest) + " levels";
+                break;
+            }
+            values = nlohmann::json::parse(read.contents, nullptr, false);
+            if (!values.is_object()) {
+                why = "not a JSON object";
+            }
+            break;
+        case FileRead::Status::kNotRegular:
+            why = "not a regular file";
+            break;
+        case FileRead::Status::kTooLarge:
+            why = read.Why(kLargestFile);
+            break;
+        case FileRead::Status::kMissing:
+        case FileRead::Status::kFailed:
+            *warning = "heapfall: the settings file " + path.string() + " cannot be read (" +
+                       read.Why(kLargestFile) + "); the defaults are used until a setting changes";
+            return settings;
     }
-    if (values.is_object()) {
+    if (why.empty()) {
         settings._values = std::move(values);
     } else {
-        *warning = "heapfall: the settings file " + path.string() +
-                   " is damaged; the defaults are used until a setting changes";
+        *warning = "heapfall: the settings file " + path.string() + " is damaged (" + why +
+                   "); the defaults are used until a setting changes";
     }
     return settings;
 }
@@ -96,34 +112,15 @@ void Settings::Save() {
     if (!_path) {
         return;
     }
-    std::error_code ec;
-    if (_path->has_parent_path()) {
-        fs::create_directories(_path->parent_path(), ec);
+    if (!_writer) {
+        _writer = std::make_unique<SettingsWriter>(*_path);
     }
-    fs::path temporary = *_path;
-    temporary += ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << _values.dump(2) << "\n";
-        out.flush();
-        if (!out) {
-            ec = std::make_error_code(std::errc::io_error);
-        }
-    }
-    if (!ec) {
-        fs::rename(temporary, *_path, ec);
-    }
-    if (!ec) {
-        FileSync::Changed();
-    }
-    if (ec) {
-        fs::remove(temporary, ec);
-        // Once: a read-only folder must not flood the log on every change.
-        if (!_reportedWriteFailure) {
-            _reportedWriteFailure = true;
-            WarnLog("heapfall: cannot save the settings to " + _path->string() +
-                    "; they last until the game ends");
-        }
+    _writer->Post(_values.dump(2) + "\n");
+}
+
+void Settings::Flush() {
+    if (_writer) {
+        _writer->Flush();
     }
 }
 

@@ -2,26 +2,31 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/store/SettingsWriter.h"
+
 namespace host {
 
 // The player's preferences (sound on or off): a small JSON object in the user's configuration
 // folder, apart from the progress store, so clearing progress keeps them and they can be
-// edited by hand. Each change is written at once through a temporary file and a rename, so
-// the file is always whole. An absent file, an unreadable one, or a value of the wrong type
-// reads as the default.
+// edited by hand. Each change is written at once, off the game thread (SettingsWriter),
+// through a temporary file and a rename, so the file is always whole. An absent file, an
+// unreadable or damaged one (also one too large or too deeply nested to be ours, or no
+// regular file), or a value of the wrong type reads as the default.
 class Settings {
 public:
     // In memory only (tests, headless runs).
     Settings() = default;
 
     // Backed by the file at `path` (created with its folder on the first change). A file that
-    // is there but damaged reads as the defaults and sets `*warning` to one line for the
-    // player (cleared otherwise); the next change writes a good one over it.
+    // is there but cannot be read or is damaged reads as the defaults and sets `*warning` to
+    // one line for the player saying why (cleared otherwise); the next change writes a good
+    // one over it. Never waits on a FIFO put there.
     static Settings OpenFile(std::filesystem::path path, std::string* warning);
 
     bool GetBool(std::string_view key, bool fallback) const;
@@ -34,6 +39,8 @@ public:
     void SetInt(std::string_view group, std::string_view key, int32_t value);
 
     const std::optional<std::filesystem::path>& Path() const { return _path; }
+    // Returns once every change so far is in the file (or its write has failed).
+    void Flush();
     // From now on changes last only in memory: the automatic player and replays read the
     // player's settings but never write them.
     void KeepChangesInMemory() { _path.reset(); }
@@ -48,7 +55,7 @@ private:
 
     std::optional<std::filesystem::path> _path;
     nlohmann::json _values = nlohmann::json::object();
-    bool _reportedWriteFailure = false;
+    std::unique_ptr<SettingsWriter> _writer;  // started by the first change
 };
 
 // $XDG_CONFIG_HOME/heapfall/settings.json, else $HOME/.config/heapfall/settings.json, else
