@@ -1,0 +1,9 @@
+#include "host/platform/Workers.h"
+
+namespace host {
+
+std::launch WorkerLaunch() {
+    return std::launch::deferred;
+}
+
+}  // namespace host
