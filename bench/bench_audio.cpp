@@ -1,6 +1,7 @@
 // What the sound costs: making the data's whole bank (done on a worker thread while the game
 // starts), making one sound, a pitch variant, and the mixer's start-up (open the output, then
-// the first sound played with the bank made in the meantime), on SDL's dummy audio driver.
+// the first sound played with the bank made in the meantime), on SDL's dummy audio driver;
+// and the music loop.
 //
 // --wav DIR writes each sound of the bank as a WAV file (mono, 16 bits) to listen to while
 // tuning data/sounds.json.
@@ -62,6 +63,18 @@ void BM_PitchVariant(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PitchVariant)->Unit(benchmark::kMicrosecond);
+
+// The music loop, made on a worker once the game first asks for it after its first frame.
+void BM_MakeTheMusicLoop(benchmark::State& state) {
+    host::AssetLibrary assets(HEAPFALL_SOURCE_DATA_DIR);
+    const auto music = host::MusicParameters::LoadFile(assets, "music.json");
+    for (auto _ : state) {
+        auto made = host::Synthesiser::RenderLoop(music, host::Audio::kSampleRate);
+        benchmark::DoNotOptimize(made.data());
+    }
+    state.counters["seconds of music"] = music.Length();
+}
+BENCHMARK(BM_MakeTheMusicLoop)->Unit(benchmark::kMillisecond);
 
 // Open, load and play the first sound, as the program does before its first throw; the
 // opening alone is what the first frame waits for.

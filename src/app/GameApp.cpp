@@ -34,11 +34,13 @@
 #include "host/data/RegularFile.h"
 #include "host/data/SceneLoader.h"
 #include "host/platform/Window.h"
+#include "host/platform/Worker.h"
 #include "host/render/Camera.h"
 #include "host/render/DebugLines.h"
 #include "host/render/Renderer.h"
 #include "host/replay/Recording.h"
 #include "host/scene/Scene.h"
+#include "host/store/FilePaths.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
@@ -98,12 +100,24 @@ void Error(const std::string& line) {
     std::fprintf(stderr, "heapfall: %s\n", line.c_str());
 }
 
+// Only a player's own game writes their progress: headless runs, replays and the automatic
+// player keep theirs in memory unless --store names a file.
+std::string StorePath(const CommandLine& o) {
+    return o.store                             ? *o.store
+           : (o.headless || o.replay || o.bot) ? ":memory:"
+                                               : host::DefaultStorePath();
+}
+
+// The queue sits beside the progress, and like it only a player's own game keeps it on disk
+// unless --analytics-db names a file.
+std::string QueuePath(const CommandLine& o) {
+    return o.analyticsDb                       ? *o.analyticsDb
+           : (o.headless || o.replay || o.bot) ? ":memory:"
+                                               : host::UserDataFile("analytics.db");
+}
+
 std::unique_ptr<host::Store> OpenStore(const CommandLine& o) {
-    // Only a player's own game writes their progress: headless runs, replays and the automatic
-    // player keep theirs in memory unless --store names a file.
-    const std::string path = o.store                             ? *o.store
-                             : (o.headless || o.replay || o.bot) ? ":memory:"
-                                                                 : host::DefaultStorePath();
+    const std::string path = StorePath(o);
     if (path == ":memory:") {
         return std::make_unique<host::MemoryStore>();
     }
@@ -159,14 +173,11 @@ std::string WriteWholeFile(const std::string& file, const std::string& text) {
     return error != 0 ? std::strerror(error) : "";
 }
 
-// The queue sits beside the progress, and like it only a player's own game keeps it on disk
-// unless --analytics-db names a file. The collector comes from --analytics-url, else
-// HEAPFALL_ANALYTICS_URL; without one nothing leaves the machine.
+// The collector comes from --analytics-url, else HEAPFALL_ANALYTICS_URL; without one nothing
+// leaves the machine.
 std::unique_ptr<host::DurableAnalyticsClient> OpenAnalytics(const CommandLine& o) {
     host::DurableAnalyticsClient::Options options;
-    options.queuePath = o.analyticsDb                       ? *o.analyticsDb
-                        : (o.headless || o.replay || o.bot) ? ":memory:"
-                                                            : host::UserDataFile("analytics.db");
+    options.queuePath = QueuePath(o);
     options.gameVersion = GameVersion();
     const char* fromEnvironment = std::getenv("HEAPFALL_ANALYTICS_URL");
     if (o.analyticsUrl) {
@@ -381,6 +392,13 @@ std::optional<int> GameApp::Start() {
     if (o.help) {
         std::fputs(CommandLine::Usage(), stdout);
         return 0;
+    }
+    // Each would take the other for damage and set it aside.
+    if (const std::string store = StorePath(o), queue = QueuePath(o);
+        store != ":memory:" && queue != ":memory:" && host::SameFile(store, queue)) {
+        Error("the store " + store + " and the analytics queue " + queue +
+              " are one file; give each a file of its own");
+        return 2;
     }
     _session = std::make_unique<Session>();
     Session& s = *_session;
@@ -707,6 +725,8 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
             wait = std::chrono::duration_cast<std::chrono::microseconds>(pace - spent);
         }
     }
+    // Between frames, a queued job's turn where jobs have no threads (the browser).
+    host::Worker::RunPending();
     if (!running) {
         s.ended = true;
         return std::nullopt;

@@ -25,7 +25,7 @@ constexpr double kTapPeriod = 1.1;
 constexpr float kTapLift = 36.0f;
 // The hand and the badge note stay this far (share of the screen) inside its sides.
 constexpr float kSideInset = 0.14f;
-constexpr float kNoteInset = 0.3f;
+constexpr float kNoteInset = 0.33f;
 // The badge note sits this far (share of the screen's height) above the piece.
 constexpr float kNoteAbove = 0.05f;
 constexpr float kNoteLowest = 0.12f;

@@ -34,6 +34,38 @@ TEST_F(ProgramTest, BadOptionExitsTwoWithOneLine) {
     EXPECT_NE(run.err.find("--no-such-option"), std::string::npos) << run.err;
 }
 
+TEST_F(ProgramTest, OneFileForTheStoreAndTheQueueIsRefused) {
+    const auto made = Run({"--headless", "--max-seconds", "0.1", "--store", "progress.db"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string stored = ReadText(Path("progress.db"));
+    ASSERT_FALSE(stored.empty());
+    fs::create_symlink("progress.db", Path("link.db"));
+    fs::create_hard_link(Path("progress.db"), Path("hard.db"));
+    fs::create_directory_symlink(".", Path("here"));
+    const std::pair<const char*, std::string> cases[] = {
+        {"progress.db", "progress.db"},
+        {"progress.db", Path("progress.db").string()},
+        {"progress.db", "link.db"},
+        {"hard.db", "progress.db"},
+        {"here/progress.db", "progress.db"},
+        {"new/one.db", "here/new/one.db"},  // a file not made yet
+    };
+    for (const auto& [store, queue] : cases) {
+        SCOPED_TRACE(std::string(store) + " and " + queue);
+        const auto run =
+            Run({"--headless", "--max-seconds", "0.1", "--store", store, "--analytics-db", queue});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(Lines(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find("are one file"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadText(Path("progress.db")), stored);
+    EXPECT_FALSE(fs::exists(Path("new")));
+    for (const auto& entry : fs::directory_iterator(Path("."))) {
+        EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos)
+            << entry.path();
+    }
+}
+
 TEST_F(ProgramTest, BrokenSceneDataExitsTwoNamingFileAndPath) {
     WriteText(Path("data/scene.json"),
               R"({"objects": [{"name": "Cam", "components": [

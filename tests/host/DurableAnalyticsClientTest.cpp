@@ -416,6 +416,39 @@ TEST_F(DurableAnalyticsClientTest, SixHundredSecondsOfPlayWithTheCollectorDownLo
     EXPECT_EQ(Queued(), 0u);
 }
 
+TEST_F(DurableAnalyticsClientTest, TwoCopiesOnOneQueueBothQueueAndOneSendsEachRecordOnce) {
+    LoopbackCollector collector;
+    auto options = Options(collector.Url());
+    options.otherCopiesPoll = 5ms;
+    auto accepted = [&](size_t count) {
+        return collector.WaitFor([&](const std::vector<LoopbackCollector::Post>& posts) {
+            size_t records = 0;
+            for (const auto& post : posts) {
+                records += post.status == 200 ? post.records.size() : 0;
+            }
+            return records >= count;
+        });
+    };
+    auto first = Open(options);
+    auto second = Open(options);  // a second window on the same queue
+    for (int i = 0; i < 10; ++i) {
+        first->GameStarted("first " + std::to_string(i));
+        second->GameStarted("second " + std::to_string(i));
+    }
+    ASSERT_TRUE(accepted(20));
+    EXPECT_EQ(second->GetStats().posts, 0u) << "one copy sends the queue";
+
+    // Once the sending copy quits, the other takes over.
+    first.reset();
+    second->GameFinished("last", true, 1.0f);
+    ASSERT_TRUE(accepted(21));
+    second.reset();
+    const std::vector<ReceivedRecord> records = collector.Accepted();
+    EXPECT_EQ(records.size(), 21u);
+    EXPECT_EQ(Ids(records).size(), 21u) << "no record went twice";
+    EXPECT_EQ(Queued(), 0u);
+}
+
 TEST_F(DurableAnalyticsClientTest, EveryReportMadeBeforeQuittingIsKept) {
     // Quitting right after the reports races the writer; repeated so a lost one would show.
     for (size_t run = 1; run <= 20; ++run) {

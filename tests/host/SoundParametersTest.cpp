@@ -2,6 +2,8 @@
 // line naming the file, the JSON path and what was expected.
 #include "host/audio/SoundParameters.h"
 
+#include "host/audio/MusicParameters.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -90,6 +92,42 @@ TEST(SoundParameters, BadValuesStopWithTheirPlace) {
     }
     std::filesystem::remove(dir.path() / "s.json");
     EXPECT_THROW(SoundParameters::LoadFile(assets, "s.json"), DataError);
+}
+
+// The music loop's data: the game's loop loads and sounds, and a bad value stops with its place.
+TEST(MusicParameters, TheGamesLoopLoadsAndBadValuesStopWithTheirPlace) {
+    AssetLibrary game(HEAPFALL_SOURCE_DATA_DIR);
+    const MusicParameters music = MusicParameters::LoadFile(game, "music.json");
+    EXPECT_FALSE(music.voices.empty());
+    EXPECT_LE(music.volume, 0.25f) << "a light loop, well under the effects";
+
+    const BadCase cases[] = {
+        {R"({"tempo": 10})",
+         "data/m.json: /tempo: expected 30 to 300 beats a minute, got number 10"},
+        {R"({"tempo": 30, "steps": 64})",
+         "data/m.json: /steps: expected at least one step, and a loop of at most 60 seconds, got "
+         "number 64"},
+        {R"({"duck": 2})", "data/m.json: /duck: expected a share from 0 to 1, got number 2"},
+        {R"({"voices": [{"instrument": {"name": "a", "volume": 3}}]})",
+         "data/m.json: /voices/0/instrument/volume: expected a level above 0 and at most 1, got "
+         "number 3"},
+        {R"({"steps": 8, "voices": [{"instrument": {"name": "a"}, "notes": [{"at": 8}]}]})",
+         "data/m.json: /voices/0/notes/0/at: expected a step of the loop, 0 to 7, got number 8"},
+        {R"({"voices": [{"instrument": {"name": "a"}, "notes": [{"length": 0}]}]})",
+         "data/m.json: /voices/0/notes/0/length: expected 1 to 32 steps, got number 0"},
+    };
+    host::TempDir dir;
+    AssetLibrary assets(dir.path());
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.json);
+        std::ofstream(dir.path() / "m.json", std::ios::trunc) << c.json;
+        try {
+            MusicParameters::LoadFile(assets, "m.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const DataError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 namespace {
@@ -269,6 +270,84 @@ TEST_F(SqliteStoreTest, APathTooLongForSqliteIsNamedSo) {
     }
 }
 
+// A sync tool or a backup restore takes the file away while the game runs.
+TEST_F(SqliteStoreTest, AFileDeletedOrReplacedWhilePlayingGetsTheProgressSoFar) {
+    const fs::path folder = dir_.path() / "heapfall";
+    const fs::path path = folder / "progress.db";
+    const fs::path backup = dir_.path() / "backup.db";
+    struct Case {
+        const char* name;
+        std::function<void()> takeAway;
+        const char* said;  // null: said nothing
+        bool commitFirst;  // false: the next thing the game does is quit
+    };
+    const std::string deleted =
+        " was deleted while the game ran; made it again with the "
+        "progress so far\n";
+    const std::string replaced =
+        " was replaced while the game ran; wrote the progress so far "
+        "into the file there now\n";
+    const Case cases[] = {
+        {"the file deleted", [&] { fs::remove(path); }, deleted.c_str(), true},
+        {"the file and its side files deleted",
+         [&] {
+             for (const char* end : {"", "-wal", "-shm"}) {
+                 fs::remove(path.string() + end);
+             }
+         },
+         deleted.c_str(), true},
+        {"the folder deleted, lock and all", [&] { fs::remove_all(folder); }, deleted.c_str(),
+         true},
+        {"a backup restored over it", [&] { fs::rename(backup, path); }, replaced.c_str(), true},
+        {"the file deleted just before quitting", [&] { fs::remove(path); }, deleted.c_str(),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        {
+            auto old = OpenOrFail(backup);
+            old->SetInt("level_1", 1);
+            old->SetInt("onlyInTheBackup", 7);
+        }
+        auto store = OpenOrFail(path);
+        store->SetInt("level_1", 1);
+        store->SetInt("level_2", 1);
+        store->Commit();
+        store->SetInt("curScore", 5000);
+        store->Commit();
+
+        c.takeAway();
+        testing::internal::CaptureStderr();
+        if (c.commitFirst) {
+            store->SetInt("curScore", 7400);
+            store->Commit();
+            store->SetInt("level_3", 1);
+            store->Commit();
+            // The lock went with the folder: the copy holding the file now holds it again.
+            std::string warning;
+            auto second = SqliteStore::Open(path.string(), &warning);
+            ASSERT_NE(second, nullptr) << warning;
+            EXPECT_TRUE(second->ReadOnly());
+        }
+        store.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "heapfall: store file " + path.string() + c.said);
+
+        RawDb peek = OpenRaw(path);
+        EXPECT_EQ(QueryText(peek.get(), "PRAGMA integrity_check"), "ok");
+        peek.reset();
+        auto next = OpenOrFail(path);
+        EXPECT_EQ(next->GetInt("level_1"), 1);
+        EXPECT_EQ(next->GetInt("level_2"), 1);
+        EXPECT_EQ(next->GetInt("curScore"), c.commitFirst ? 7400 : 5000);
+        EXPECT_EQ(next->GetInt("level_3"), c.commitFirst ? 1 : 0);
+        EXPECT_EQ(next->HasKey("onlyInTheBackup"), c.said == replaced.c_str())
+            << "what only the file there now holds is kept";
+    }
+}
+
 // Files that are not a store of ours, each made by a function given the path.
 struct DamageCase {
     const char* name;
@@ -403,6 +482,85 @@ TEST_F(SqliteStoreTest, SecondCopyReadsButNeverWritesSoNoUpdateIsLost) {
     auto next = OpenOrFail(path_);
     EXPECT_EQ(next->GetInt("curScore"), 5100);
     EXPECT_FALSE(next->ReadOnly());
+}
+
+TEST_F(SqliteStoreTest, TwoPathsToOneFileTakeOneLock) {
+    struct Case {
+        const char* name;
+        fs::path first;
+        fs::path second;
+    };
+    const fs::path real = dir_.path() / "real" / "progress.db";
+    const fs::path fileLink = dir_.path() / "link.db";
+    const fs::path folderLink = dir_.path() / "alias";
+    const Case cases[] = {
+        {"the file, then a link to it", real, fileLink},
+        {"a link, then the file", fileLink, real},
+        {"a path through a linked folder, then the file", folderLink / "progress.db", real},
+        {"the file relative to the working folder, then a link to it",
+         fs::relative(real, fs::current_path()), fileLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(real.parent_path());
+        // Made before the file, so the first copy to come may be the one that makes it.
+        fs::create_symlink(real, fileLink);
+        fs::create_directory_symlink(real.parent_path(), folderLink);
+
+        auto first = OpenOrFail(c.first);
+        std::string warning;
+        auto second = SqliteStore::Open(c.second.string(), &warning);
+        ASSERT_NE(second, nullptr) << warning;
+        EXPECT_FALSE(first->ReadOnly());
+        EXPECT_TRUE(second->ReadOnly()) << "both copies would save, one over the other";
+        EXPECT_NE(warning.find("is in use by another copy of the game"), std::string::npos)
+            << warning;
+
+        first->SetInt("curScore", 5000);
+        second->SetInt("curScore", 2700);
+        testing::internal::CaptureStderr();
+        second.reset();
+        testing::internal::GetCapturedStderr();
+        first.reset();
+        EXPECT_EQ(OpenOrFail(real)->GetInt("curScore"), 5000);
+    }
+}
+
+TEST_F(SqliteStoreTest, ACopyStartedWithTheOneMakingTheStoreReadsItAsEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // the store as the other copy has it so far
+    };
+    RawDb maker;
+    const Case cases[] = {
+        {"no file yet", [] {}},
+        {"an empty file", [&] { WriteBytes(path_, ""); }},
+        {"a log but no table yet",
+         [&] {
+             maker = OpenRaw(path_);
+             Exec(maker.get(), "PRAGMA journal_mode=WAL");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        const StoreLock other(path_.string());
+        ASSERT_TRUE(other.Held());
+        c.make();
+
+        std::string warning;
+        auto store = SqliteStore::Open(path_.string(), &warning);
+        ASSERT_NE(store, nullptr) << warning;
+        EXPECT_EQ(warning, "heapfall: store file " + path_.string() +
+                               " is in use by another copy of the game; progress is read from it "
+                               "but will not be saved");
+        EXPECT_TRUE(store->ReadOnly());
+        EXPECT_FALSE(store->HasKey("curLevel"));
+        store.reset();
+        maker.reset();
+    }
 }
 
 TEST_F(SqliteStoreTest, CloseWaitsOutAnotherProcessLockThenNamesWhatWasNotSaved) {

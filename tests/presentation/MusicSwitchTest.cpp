@@ -33,6 +33,7 @@ protected:
         GlobalsReset::TearDown();
     }
     void Open() {
+        settings.Flush();  // what this run wrote, in the file before it is read again
         std::string warning;
         settings = host::Settings::OpenFile(file, &warning);
         host::Settings::SetCurrent(&settings);
@@ -43,6 +44,7 @@ protected:
         return shown ? shown->name : "";
     }
     bool KeptOn() {
+        settings.Flush();  // written off the game thread
         std::string warning;
         return host::Settings::OpenFile(file, &warning)
             .GetBool(MusicController::kMusicOnSetting, true);

@@ -37,6 +37,7 @@ protected:
 
     // The settings as a start of the program reads them from the file.
     void Open() {
+        settings.Flush();  // what this run wrote, in the file before it is read again
         std::string warning;
         settings = host::Settings::OpenFile(file, &warning);
         ASSERT_EQ(warning, "");
@@ -74,6 +75,7 @@ protected:
         return (Hints().*shown)();
     }
     bool Done(std::string_view key) {
+        settings.Flush();  // written off the game thread
         std::string warning;
         return host::Settings::OpenFile(file, &warning).GetBool(key, false);
     }

@@ -104,11 +104,17 @@ OpenResult AnalyticsQueue::Init(std::string* error) {
                         "SELECT seq, id, time, session, version, dropped, event, arguments "
                         "FROM records ORDER BY seq LIMIT ?1",
                         &_select, error) &&
-        sqlite::Prepare(db, "DELETE FROM records WHERE seq = ?1", &_delete, error);
+        sqlite::Prepare(db, "DELETE FROM records WHERE seq = ?1", &_delete, error) &&
+        sqlite::Prepare(db, "PRAGMA data_version", &_dataVersion, error) &&
+        sqlite::Prepare(db, "SELECT count(*) FROM records", &_countRecords, error);
     if (!prepared) {
         return OpenResult::kFailed;
     }
-    return LoadMeta(error);
+    const OpenResult loaded = LoadMeta(error);
+    if (loaded == OpenResult::kOk) {
+        Refresh();  // the version to compare later looks with
+    }
+    return loaded;
 }
 
 OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
@@ -156,6 +162,19 @@ OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
     return OpenResult::kOk;
 }
 
+void AnalyticsQueue::Refresh() {
+    if (sqlite3_step(_dataVersion.get()) == SQLITE_ROW) {
+        const int64_t version = sqlite3_column_int64(_dataVersion.get(), 0);
+        if (version != _seenVersion && sqlite3_step(_countRecords.get()) == SQLITE_ROW) {
+            _seenVersion = version;
+            _count = static_cast<size_t>(
+                std::max<sqlite3_int64>(sqlite3_column_int64(_countRecords.get(), 0), 0));
+        }
+        sqlite3_reset(_countRecords.get());
+    }
+    sqlite3_reset(_dataVersion.get());
+}
+
 void AnalyticsQueue::SetBusyTimeout(int milliseconds) {
     sqlite3_busy_timeout(_db.get(), milliseconds);
 }
@@ -176,6 +195,7 @@ AnalyticsQueue::PushResult AnalyticsQueue::Finish(int rc) {
 }
 
 AnalyticsQueue::PushResult AnalyticsQueue::Push(AnalyticsRecord& record, int64_t droppedElsewhere) {
+    Refresh();  // the cap counts what other copies queued too
     const size_t over = _count + 1 > _capacity ? _count + 1 - _capacity : 0;
     const int64_t newlyDropped =
         static_cast<int64_t>(over) + std::max<int64_t>(droppedElsewhere, 0);

@@ -48,6 +48,10 @@ public:
     // records then stay and go again.
     bool Remove(const std::vector<int64_t>& seqs);
 
+    // Counts the records again when another process (another copy of the game) changed the
+    // file since the last look; a look that finds no change costs one pragma.
+    void Refresh();
+
     size_t Count() const { return _count; }
     int64_t Dropped() const { return _dropped; }
     const std::string& InstallId() const { return _installId; }
@@ -75,6 +79,9 @@ private:
     sqlite::StmtPtr _setDropped;
     sqlite::StmtPtr _select;
     sqlite::StmtPtr _delete;
+    sqlite::StmtPtr _dataVersion;
+    sqlite::StmtPtr _countRecords;
+    int64_t _seenVersion = 0;
     std::string _installId;
     int64_t _dropped = 0;
     size_t _count = 0;

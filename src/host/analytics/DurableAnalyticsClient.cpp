@@ -69,6 +69,9 @@ DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
     // Off the game thread, a write may wait out another process's lock.
     _queue->SetBusyTimeout(sqlite::kBusyTimeoutAtOpenAndCloseMs);
     _stats.waiting = _queue->Count();
+    if (_sender != nullptr && _queue->path() != sqlite::kInMemoryPath) {
+        _sendLock = std::make_unique<StoreLock>(_queue->path());
+    }
     _writer = std::thread([this] { RunWriter(); });
     if (_sender != nullptr) {
         _sending = std::thread([this] { RunSender(); });
@@ -240,11 +243,21 @@ bool DurableAnalyticsClient::WritePending() {
 // Sends what is due; at quit it goes on until the quit deadline, once the writer is done, so a
 // run that ends just after a report still delivers it.
 void DurableAnalyticsClient::RunSender() {
+    const bool shared = _sendLock != nullptr;
     std::unique_lock lock(_mutex);
     for (;;) {
         _senderPoked = false;
         const bool stopping = _stopping.load();
-        const bool due = _stats.waiting > 0 && Clock::now() >= _sendAt;
+        bool mine = true;
+        if (shared) {
+            lock.unlock();
+            mine = MaySend();
+            if (mine) {
+                LookAtOtherCopies();
+            }
+            lock.lock();
+        }
+        const bool due = mine && _stats.waiting > 0 && Clock::now() >= _sendAt;
         if (stopping && _writerDone && (!due || Aborting())) {
             break;
         }
@@ -256,12 +269,32 @@ void DurableAnalyticsClient::RunSender() {
             continue;
         }
         auto woken = [this] { return _senderPoked || _writerDone; };
-        if (_stats.waiting > 0 && !stopping) {
-            _senderWake.wait_until(lock, _sendAt, woken);
+        const Clock::time_point look = Clock::now() + _options.otherCopiesPoll;
+        if (stopping) {
+            _senderWake.wait(lock, woken);
+        } else if (mine && _stats.waiting > 0) {
+            _senderWake.wait_until(lock, shared ? std::min(_sendAt, look) : _sendAt, woken);
+        } else if (shared) {
+            _senderWake.wait_until(lock, look, woken);
         } else {
             _senderWake.wait(lock, woken);
         }
     }
+}
+
+bool DurableAnalyticsClient::MaySend() {
+    return _sendLock->Held() || _sendLock->Renew();
+}
+
+void DurableAnalyticsClient::LookAtOtherCopies() {
+    size_t waiting = 0;
+    {
+        std::lock_guard queueLock(_queueMutex);
+        _queue->Refresh();
+        waiting = _queue->Count();
+    }
+    std::lock_guard lock(_mutex);
+    _stats.waiting = waiting;
 }
 
 void DurableAnalyticsClient::DeliverBatch() {

@@ -22,6 +22,7 @@
 #include "host/analytics/Backoff.h"
 #include "host/analytics/CurlLogSender.h"
 #include "host/analytics/RecordHandoff.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 
@@ -37,7 +38,10 @@ namespace host {
 //   record is given up once the collector has taken others, so a collector that refuses
 //   everything (a wrong path, no access) loses nothing and is asked again later;
 // - a record leaves the queue only after the collector accepted it, so a kill mid-send sends it
-//   twice at worst, and its id lets a collector drop the second copy.
+//   twice at worst, and its id lets a collector drop the second copy;
+// - copies of the game on one queue file all write to it, and one of them sends it: the one
+//   holding the file's StoreLock. The others look again now and then, and take over once it has
+//   quit.
 class DurableAnalyticsClient final : public AnalyticsClient {
     struct PassKey {
         explicit PassKey() = default;
@@ -55,6 +59,9 @@ public:
         std::chrono::milliseconds connectTimeout{5000};
         std::chrono::milliseconds sendTimeout{15000};
         std::chrono::milliseconds quitWait{1000};
+        // How often a copy looks for records other copies of the game queued in the same file
+        // and, when another copy sends them, whether that copy has quit.
+        std::chrono::milliseconds otherCopiesPoll{1000};
     };
 
     struct Stats {
@@ -105,6 +112,10 @@ private:
     void RunWriter();
     void RunSender();
     bool WritePending();
+    // Whether this copy sends the queue; tries the lock again when another copy held it.
+    bool MaySend();
+    // Takes in what other copies queued meanwhile.
+    void LookAtOtherCopies();
     void DeliverBatch();
     // How long a send may still take: without end until quitting, then up to the deadline.
     std::chrono::milliseconds Patience() const;
@@ -113,6 +124,9 @@ private:
 
     const Options _options;
     const std::unique_ptr<CurlLogSender> _sender;  // null without an endpoint
+    // Held by the one copy that sends a queue file; null for a queue in memory. The browser's
+    // client (DurableAnalyticsClientWeb.cpp) does not use it.
+    [[maybe_unused]] std::unique_ptr<StoreLock> _sendLock;
     const std::string _sessionId;
 
     // The queue and the sending thread's own state.

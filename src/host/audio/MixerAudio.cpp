@@ -7,7 +7,7 @@
 
 #include "host/Log.h"
 #include "host/audio/Synthesiser.h"
-#include "host/platform/Workers.h"
+#include "host/platform/Worker.h"
 
 namespace host {
 
@@ -57,12 +57,8 @@ MixerAudio::~MixerAudio() {
     Mix_HaltChannel(-1);
     _variants.clear();
     _music = {};
-    if (_making.valid()) {
-        _making.wait();
-    }
-    if (_makingMusic.valid()) {
-        _makingMusic.wait();
-    }
+    _making = {};  // the workers are waited for, or dropped unrun
+    _makingMusic = {};
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -75,7 +71,7 @@ void SDLCALL MixerAudio::CountFrames(void* self, Uint8*, int length) {
 void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
     _variants.clear();
     _made.clear();
-    _making = std::async(WorkerLaunch(), [sounds] {
+    _making = Job<Made>::Start([sounds] {
         Made made;
         for (const SoundParameters& s : sounds) {
             made.emplace(s.name, Synthesiser::Render(s, kSampleRate));
@@ -85,8 +81,8 @@ void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
 }
 
 void MixerAudio::WaitUntilMade() {
-    if (_making.valid()) {
-        _made = _making.get();
+    if (_making.Valid()) {
+        _made = _making.Get();
     }
 }
 
@@ -148,22 +144,20 @@ void MixerAudio::OnPaused(bool paused) {
 
 bool MixerAudio::MusicReady(const MusicParameters& music) {
     if (!_musicAsked || !(_musicMade == music)) {
-        if (_makingMusic.valid()) {
-            _makingMusic.wait();  // another loop's, now unwanted
-        }
         _musicAsked = true;
         _musicMade = music;
         _music = {};
-        _makingMusic = std::async(WorkerLaunch(),
-                                  [music] { return Synthesiser::RenderLoop(music, kSampleRate); });
+        // Replacing another loop's job waits for it, or drops it unrun.
+        _makingMusic = Job<std::vector<float>>::Start(
+            [music] { return Synthesiser::RenderLoop(music, kSampleRate); });
         return false;
     }
-    if (_makingMusic.valid()) {
-        // Work deferred where there are no threads is done by the get() below, in this frame.
-        if (_makingMusic.wait_for(std::chrono::seconds(0)) == std::future_status::timeout) {
+    if (_makingMusic.Valid()) {
+        // Without threads the job runs between frames, its turn coming from the frame loop.
+        if (!_makingMusic.Ready()) {
             return false;
         }
-        _music.pcm = Pcm(_makingMusic.get());
+        _music.pcm = Pcm(_makingMusic.Get());
         if (!_music.pcm.empty()) {
             _music.chunk.reset(
                 Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(_music.pcm.data()),

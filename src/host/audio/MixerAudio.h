@@ -3,7 +3,6 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/audio/Audio.h"
+#include "host/platform/Worker.h"
 
 namespace host {
 
@@ -67,12 +67,12 @@ private:
     Mix_Chunk* ChunkFor(const std::string& sound, float pitch);
     static void SDLCALL CountFrames(void* self, Uint8* stream, int length);
 
-    std::future<Made> _making;
+    Job<Made> _making;
     Made _made;
     std::map<std::pair<std::string, int>, Variant> _variants;
     std::atomic<int64_t> _frames{0};
     // The loop: being made, then its samples and chunk (for the music it was made from).
-    std::future<std::vector<float>> _makingMusic;
+    Job<std::vector<float>> _makingMusic;
     MusicParameters _musicMade;
     bool _musicAsked = false;
     Variant _music;

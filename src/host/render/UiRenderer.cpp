@@ -3,12 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
-#include <future>
 #include <vector>
 
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
-#include "host/platform/Workers.h"
+#include "host/platform/Worker.h"
 #include "host/render/FontAtlas.h"
 #include "host/render/GlObjects.h"
 #include "host/render/PictureAtlas.h"
@@ -40,10 +39,10 @@ struct UiRenderer::Impl {
     gl::VertexArray vao;
     gl::Buffer buffer;
     size_t capacity = 0;
-    std::future<std::unique_ptr<FontAtlas>> fontMaking;
+    Job<std::unique_ptr<FontAtlas>> fontMaking;
     std::unique_ptr<FontAtlas> font;
     gl::Texture fontTexture;
-    std::future<std::unique_ptr<PictureAtlas>> picturesMaking;
+    Job<std::unique_ptr<PictureAtlas>> picturesMaking;
     PictureAtlas pictures;
     gl::Texture pictureTexture;
     std::vector<const Sprite*> sprites;
@@ -53,11 +52,11 @@ struct UiRenderer::Impl {
 
     // The font, once: baked on the worker, uploaded here. True when it was uploaded now.
     bool TakeFont() {
-        if (!fontMaking.valid()) {
+        if (!fontMaking.Valid()) {
             return false;
         }
         try {
-            font = fontMaking.get();
+            font = fontMaking.Get();
         } catch (const std::exception& e) {
             WarnLog(std::string(e.what()) + "; the user interface's text is not drawn");
         }
@@ -79,8 +78,8 @@ struct UiRenderer::Impl {
     // Pictures for this scale: the worker's when it made them for it, else made now.
     void TakePictures(float pixelsPerUnit, Stats& stats) {
         const auto start = std::chrono::steady_clock::now();
-        if (picturesMaking.valid()) {
-            pictures = std::move(*picturesMaking.get());
+        if (picturesMaking.Valid()) {
+            pictures = std::move(*picturesMaking.Get());
         }
         if (!pictures.Built() ||
             std::abs(pixelsPerUnit / pictures.PixelsPerUnit() - 1.0f) > kRasterTolerance) {
@@ -124,31 +123,25 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(5, 1, offsetof(UiVertex, mode));
     Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
-    r.fontMaking =
-        std::async(WorkerLaunch(), [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+    r.fontMaking = Job<std::unique_ptr<FontAtlas>>::Start(
+        [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
 }
 
-// The workers are waited for, so none outlives the sprites it reads.
+// The workers are waited for (or dropped unrun), so none outlives the sprites it reads.
 UiRenderer::~UiRenderer() {
-    if (_impl->fontMaking.valid()) {
-        _impl->fontMaking.wait();
-    }
-    if (_impl->picturesMaking.valid()) {
-        _impl->picturesMaking.wait();
-    }
+    _impl->fontMaking = {};
+    _impl->picturesMaking = {};
 }
 
 void UiRenderer::SetPictures(const AssetLibrary& assets, float pixelsPerUnit) {
     Impl& r = *_impl;
-    if (r.picturesMaking.valid()) {
-        r.picturesMaking.wait();
-    }
+    r.picturesMaking.Wait();
     r.sprites = assets.Sprites();
     r.dataDir = assets.DataDir();
     r.pictures = PictureAtlas();
     if (pixelsPerUnit > 0) {
-        r.picturesMaking =
-            std::async(WorkerLaunch(), [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
+        r.picturesMaking = Job<std::unique_ptr<PictureAtlas>>::Start(
+            [sprites = r.sprites, dir = r.dataDir, pixelsPerUnit] {
                 auto atlas = std::make_unique<PictureAtlas>();
                 atlas->Build(sprites, dir, pixelsPerUnit);
                 return atlas;
@@ -181,7 +174,7 @@ const std::vector<UiVertex>& UiRenderer::Prepare(Scene& scene, glm::ivec4 rect) 
     if (r.TakeFont()) {
         ++_textureGeneration;
     }
-    if (r.picturesMaking.valid() || !r.pictures.Built() ||
+    if (r.picturesMaking.Valid() || !r.pictures.Built() ||
         std::abs(pixelsPerUnit / r.pictures.PixelsPerUnit() - 1.0f) > kRasterTolerance) {
         r.TakePictures(pixelsPerUnit, _stats);
         ++_textureGeneration;

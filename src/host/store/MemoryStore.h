@@ -28,6 +28,8 @@ public:
     // Replaces whatever the key held. Returns false when the key already held exactly this
     // value (same type and bits), so callers can skip rewriting it.
     bool Set(std::string_view key, Value value);
+    // Every key with its value, in key order.
+    const std::map<std::string, Value, std::less<>>& Values() const { return values_; }
 
 private:
     std::map<std::string, Value, std::less<>> values_;

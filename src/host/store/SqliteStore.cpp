@@ -1,12 +1,11 @@
 #include "host/store/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "host/Log.h"
 #include "host/compat/BitCast.h"
+#include "host/store/FilePaths.h"
 #include "host/store/FileSync.h"
 #include "host/store/StoreLock.h"
 
@@ -82,9 +82,11 @@ SqliteStore::SqliteStore(PassKey, std::string path, Options options)
 }
 
 SqliteStore::~SqliteStore() {
+    // Even with nothing left to write: a file deleted since the last write would lose it all.
+    const bool haveFile = EnsureFile();
     if (!dirty_.empty()) {
         std::string error;
-        if (db_ != nullptr && !ReadOnly()) {
+        if (haveFile) {
             SetPatience(options_.patienceAtClose);
             if (TryCommit(&error)) {
                 dirty_.clear();
@@ -98,6 +100,8 @@ SqliteStore::~SqliteStore() {
             std::ostringstream why;
             if (ReadOnly()) {
                 why << ", which " << readOnlyReason_;
+            } else if (!haveFile) {
+                why << ", which went while the game ran and could not be made again";
             } else {
                 why << " after waiting " << options_.patienceAtClose.count() / 1000.0 << " s ("
                     << error << ")";
@@ -106,14 +110,8 @@ SqliteStore::~SqliteStore() {
         }
     }
     // The file is closed before its lock is let go, so the next copy finds it closed.
-    upsert_.reset();
-    rollback_.reset();
-    commit_.reset();
-    begin_.reset();
-    db_.reset();
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-    }
+    CloseFile();
+    lock_.reset();
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning) {
@@ -123,14 +121,10 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::string* warning,
                                                Options options) {
     std::string readOnly;
-    std::optional<StoreLock> lock;
+    std::unique_ptr<StoreLock> lock;
     if (path != sqlite::kInMemoryPath) {
-        std::error_code ec;
-        if (const fs::path parent = fs::path(path).parent_path(); !parent.empty()) {
-            fs::create_directories(parent, ec);  // for the lock file; a failure shows later
-        }
         // Taken before the file is opened, so no other copy reads it while it is set aside.
-        lock.emplace(path);
+        lock = std::make_unique<StoreLock>(path);
         readOnly = WhyNotWritable(path, *lock);
     }
     if (!readOnly.empty()) {
@@ -140,8 +134,12 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
         auto store = std::make_unique<SqliteStore>(PassKey{}, path, std::move(options));
         store->readOnlyReason_ = readOnly;
         std::string error = "it " + readOnly;
+        // A copy started together with the one that holds the lock may come before the file:
+        // that copy's fresh store, empty so far.
+        const bool beingMade = lock->HeldElsewhere() && !fs::exists(path, ec);
         // Damage is left where it is: this copy may not write, so it may not move it either.
-        if (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk) {
+        if (!beingMade &&
+            (!fs::exists(path, ec) || store->InitReadOnly(&error) != OpenResult::kOk)) {
             out = "heapfall: cannot open store file " + path + " (" +
                   sqlite::WhyNotOpened(path, error) + "); progress will not be saved";
             return nullptr;
@@ -161,8 +159,97 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     if (!opened) {
         return nullptr;
     }
-    store->lockFd_ = lock ? lock->Release() : -1;
+    store->lock_ = std::move(lock);
+    store->RememberFile();
     return store;
+}
+
+std::optional<SqliteStore::FileId> SqliteStore::IdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+void SqliteStore::RememberFile() {
+    if (path_ == sqlite::kInMemoryPath) {
+        return;
+    }
+    file_ = IdOf(path_);
+    // SQLite names the log after the file with its links followed.
+    log_ = IdOf(RealPath(path_) + "-wal");
+}
+
+void SqliteStore::CloseFile() {
+    upsert_.reset();
+    rollback_.reset();
+    commit_.reset();
+    begin_.reset();
+    db_.reset();
+}
+
+bool SqliteStore::EnsureFile() {
+    if (!file_ || ReadOnly()) {
+        return db_ != nullptr && !ReadOnly();  // in memory, or never written
+    }
+    const std::optional<FileId> now = IdOf(path_);
+    if (db_ != nullptr && now == file_) {
+        return true;
+    }
+    const bool retry = db_ == nullptr;
+    if (!retry) {
+        CloseFile();
+        // SQLite leaves the log of a file that was moved away; the next file at the path must
+        // not take it for its own.
+        const std::string real = RealPath(path_);
+        if (log_ && IdOf(real + "-wal") == log_) {
+            std::error_code ec;
+            fs::remove(real + "-wal", ec);
+            fs::remove(real + "-shm", ec);
+        }
+    }
+    // A copy started since the folder went may hold the lock there now.
+    if (lock_ != nullptr && !lock_->Renew()) {
+        readOnlyReason_ = "is in use by another copy of the game";
+        WarnLog("heapfall: store file " + path_ +
+                " went while the game ran and another copy of "
+                "the game has it now; progress will not be saved");
+        return false;
+    }
+    MemoryStore kept = std::move(cache_);
+    std::string warning;
+    const bool opened = sqlite::OpenSettingAside(
+        path_, {"store file", "progress will not be saved until it can be"},
+        [&](std::string* error) {
+            cache_ = MemoryStore();
+            return Init(error);
+        },
+        [&] { CloseFile(); }, &warning);
+    if (!opened) {
+        CloseFile();
+        cache_ = std::move(kept);
+        if (reopenError_.empty()) {
+            WarnLog(warning);
+        }
+        reopenError_ = warning;
+        return false;
+    }
+    // What this copy holds wins over what the file there holds: it is what was played.
+    for (const auto& [key, value] : kept.Values()) {
+        cache_.Set(key, value);
+        dirty_.insert(key);
+    }
+    WarnLog("heapfall: store file " + path_ +
+            (now ? " was replaced while the game ran; wrote the progress so far into the file "
+                   "there now"
+                 : " was deleted while the game ran; made it again with the progress so far"));
+    if (!warning.empty()) {
+        WarnLog(warning);  // the file there was not a store, and was set aside
+    }
+    reopenError_.clear();
+    RememberFile();
+    return true;
 }
 
 bool SqliteStore::Prepare(const char* sql, StmtPtr* stmt, std::string* error) {
@@ -201,9 +288,23 @@ OpenResult SqliteStore::InitReadOnly(std::string* error) {
         opened != OpenResult::kOk) {
         return opened;
     }
-    if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
-        return loaded;
+    // A file without the table is a fresh store: empty, or still being made by the copy that
+    // holds the lock.
+    StmtPtr table;
+    if (!Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", &table,
+                 error)) {
+        return OpenResult::kFailed;
     }
+    const int rc = sqlite3_step(table.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return Failure(db_.get(), rc, error);
+    }
+    if (rc == SQLITE_ROW) {
+        if (const OpenResult loaded = Load(error); loaded != OpenResult::kOk) {
+            return loaded;
+        }
+    }
+    table.reset();
     db_.reset();  // everything is in memory now, and nothing is ever written
     return OpenResult::kOk;
 }
@@ -267,7 +368,7 @@ void SqliteStore::Write(std::string_view key, MemoryStore::Value value) {
 }
 
 void SqliteStore::Commit() {
-    if (dirty_.empty() || db_ == nullptr || ReadOnly()) {
+    if (dirty_.empty() || !EnsureFile()) {
         return;
     }
     std::string error;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,14 +12,15 @@
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
+#include "host/store/StoreLock.h"
 
 namespace host {
 
 // A store kept in an SQLite file. Everything is read into memory at open, so reads never touch
 // the disk; writes only mark keys dirty, and Commit() writes the dirty keys in one transaction.
 //
-// One copy of the game writes a store file at a time: the first to open it holds an exclusive
-// lock on "<path>.lock" until it closes. Another copy, like a store whose file or folder cannot
+// One copy of the game writes a store file at a time: the first to open it holds its StoreLock
+// until it closes. Another copy, like a store whose file or folder cannot
 // be written, reads the progress but never writes it, so no copy overwrites what another saved.
 class SqliteStore final : public Store {
     struct PassKey {
@@ -68,7 +71,21 @@ private:
     using StmtPtr = sqlite::StmtPtr;
     using OpenResult = sqlite::OpenResult;
 
+    // A file's place on disk, to tell when the one at the path is no longer the one open.
+    struct FileId {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const FileId&) const = default;
+    };
+    static std::optional<FileId> IdOf(const std::string& path);
+
     OpenResult Init(std::string* error);
+    void RememberFile();
+    // Whether the file open is still the one at the path; when it is not (deleted, or replaced
+    // by a sync tool or a restored backup) the file at the path is opened, or made, and every
+    // value this copy holds is marked for writing to it. False while no file can be written.
+    bool EnsureFile();
+    void CloseFile();
     OpenResult InitReadOnly(std::string* error);
     OpenResult Load(std::string* error);
     bool Prepare(const char* sql, StmtPtr* stmt, std::string* error);
@@ -81,8 +98,11 @@ private:
     std::string path_;
     Options options_;
     std::chrono::milliseconds patience_{0};
-    int lockFd_ = -1;  // holds the lock file's lock while open; closed by the destructor
+    std::unique_ptr<StoreLock> lock_;  // held while open; let go by the destructor
     std::string readOnlyReason_;
+    std::optional<FileId> file_;  // the file open, and its log
+    std::optional<FileId> log_;
+    std::string reopenError_;  // why the file at the path could not be opened again
     // Declared before the statements so they are finalised before the database closes.
     DbPtr db_;
     StmtPtr begin_;

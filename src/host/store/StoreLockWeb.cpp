@@ -6,8 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "host/store/StoreLock.h"
 
 namespace host {
@@ -20,13 +18,8 @@ EM_JS(int, heapfall_owns_store, (), { return Module["heapfallOwnsStore"] === fal
 
 }  // namespace
 
-StoreLock::StoreLock(const std::string& path) {
-    if (!heapfall_owns_store()) {
-        _heldElsewhere = true;
-        return;
-    }
-    const std::string lockPath = path + ".lock";
-    _fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+StoreLock::StoreLock(const std::string& path) : _lockPath(path + ".lock") {
+    Take();
 }
 
 StoreLock::~StoreLock() {
@@ -35,8 +28,20 @@ StoreLock::~StoreLock() {
     }
 }
 
-int StoreLock::Release() {
-    return std::exchange(_fd, -1);
+void StoreLock::Take() {
+    if (!heapfall_owns_store()) {
+        _state = State::kHeldElsewhere;
+        return;
+    }
+    if (_fd < 0) {
+        _fd = ::open(_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    }
+    _state = _fd >= 0 ? State::kHeld : State::kUnavailable;
+}
+
+// A tab keeps its Web Lock until it closes, and one without it never gets it later.
+bool StoreLock::Renew() {
+    return Held();
 }
 
 }  // namespace host
