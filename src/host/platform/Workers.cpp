@@ -1,9 +1,0 @@
-#include "host/platform/Workers.h"
-
-namespace host {
-
-std::launch WorkerLaunch() {
-    return std::launch::async;
-}
-
-}  // namespace host
