@@ -146,6 +146,9 @@ TEST_F(PhysicsTest, BeginThenStayEveryStepThenEnd) {
 struct Parting {
     float gap;  // how far the second box is moved away from the first
     bool ends;
+    // Moved through the first to its other side: the manifold's points, kept along their old
+    // normal, now read as deep as the boxes are thick.
+    bool through = false;
 };
 
 class PartingTest : public PhysicsTest, public ::testing::WithParamInterface<Parting> {};
@@ -158,12 +161,15 @@ TEST_P(PartingTest, AKeptContactEndsOnceTheShapesAreFartherApartThanTheKeepDista
     for (SceneObject* o : {&first, &second}) {
         o->SetRotation(turned);
         o->GetComponent<Rigidbody>()->useGravity = false;
+        // Held where they are put: only the reports are under test, not the push-out.
+        o->GetComponent<Rigidbody>()->SetKinematic(GetParam().through);
     }
     ctx.Step(5);
     ASSERT_EQ(Count("Begin First:First-Second"), 1) << "the faces touch";
     ASSERT_EQ(ctx.Scene().Physics().ContactPairCount(), 1u);
 
-    second.SetPosition(first.Position() + normal * (1.0f + GetParam().gap));
+    second.SetPosition(first.Position() +
+                       normal * (GetParam().through ? -1.0f : 1.0f) * (1.0f + GetParam().gap));
     ctx.Step(1);
     const float apart = ctx.Scene().Physics().ShapeDistance(*first.GetComponent<BoxCollider>(),
                                                             *second.GetComponent<BoxCollider>());
@@ -177,7 +183,8 @@ TEST_P(PartingTest, AKeptContactEndsOnceTheShapesAreFartherApartThanTheKeepDista
 
 // 0.02 is the kind of gap the solver leaves under a resting piece; 0.4 is a real parting.
 INSTANTIATE_TEST_SUITE_P(Gaps, PartingTest,
-                         ::testing::Values(Parting{0.4f, true}, Parting{0.02f, false}));
+                         ::testing::Values(Parting{0.4f, true}, Parting{0.02f, false},
+                                           Parting{0.1f, true, true}));
 
 TEST_F(PhysicsTest, TwoCollidersOnABodyGiveTwoReportsAndReachTheBodyOwner) {
     Platform();

@@ -21,6 +21,12 @@ namespace {
 constexpr btScalar kContactEpsilon = btScalar(0.01);
 constexpr btScalar kContactKeep = btScalar(0.04);
 
+// Deeper than the solver leaves any contact after a step (landings reach about 0.2): Bullet
+// keeps a point however deep it goes along its normal, as when a thin piece passed through
+// another within a step and now stands clear of it on the far side. Such a pair touches only
+// while its shapes are within the keep distance.
+constexpr float kImplausibleDepth = 0.3f;
+
 // Spare contact lists kept for new pairs; more are freed.
 constexpr size_t kMaxSpareLists = 4096;
 }  // namespace
@@ -206,9 +212,10 @@ void ContactTracker::GatherManifold(btPersistentManifold& m, int32_t slot) {
         if (_runs.empty() || !(_runs.back().key == key) || _runs.back().end != at ||
             _runs.back().manifold != &m) {
             _runs.push_back(Run{key, swap ? b : a, swap ? a : b, &m, slot,
-                                static_cast<uint32_t>(_runs.size()), at, at});
+                                static_cast<uint32_t>(_runs.size()), at, at, 0.0f});
         }
         ++_runs.back().end;
+        _runs.back().deepest = std::min(_runs.back().deepest, static_cast<float>(distance));
         // Bullet's normal points from B to A; the impulse pushes A along it.
         const glm::vec3 normalOnA = ToGlm(pt.m_normalWorldOnB);
         const auto separation = static_cast<float>(distance);
@@ -248,6 +255,10 @@ void ContactTracker::MatchRuns() {
     // Runs of pairs already in the table update them in gathering order, so a pair read from
     // two manifolds keeps its points in manifold order.
     for (const Run& run : _runs) {
+        if (run.deepest < -kImplausibleDepth &&
+            _world.ShapeDistance(*run.first, *run.second) > kContactKeep) {
+            continue;
+        }
         const uint32_t place = PairAtSlot(run.slot, run.key);
         if (place == kNoPair) {
             _bornRuns.push_back(run);

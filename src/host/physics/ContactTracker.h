@@ -100,6 +100,7 @@ private:
         int32_t slot;
         uint32_t order;  // gathering order, so a pair's points stay in manifold order
         uint32_t begin, end;
+        float deepest;  // the most negative separation of its points
     };
     struct TriggerContact {
         uint64_t trigger, other;  // serials
