@@ -2,7 +2,7 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: run test asan clang libcxx fuzz deps build format bench web web-page web-run web-test web-test-deps
+.PHONY: run test asan clang libcxx fuzz deps build format bench web web-page web-run web-test web-test-deps web-bench
 
 deps:
 	@bash scripts/install-deps
@@ -62,3 +62,10 @@ web-test-deps:
 
 web-test: web web-test-deps
 	node --test tests/web/heapfall.test.mjs
+
+# The render benchmark's pile in the browser beside the desktop's (tests/web/bench.mjs).
+web-bench: web web-test-deps
+	NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS) --target bench_render_web
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target bench_render
+	node tests/web/bench.mjs

@@ -16,9 +16,10 @@
 // first frame are all inside. As a cross-check, the built `heapfall --max-seconds 0.05` is
 // timed from launch to exit.
 //
-// --frames-only skips the start-up runs; --screenshot FILE saves the 1080 x 2340 pile with the
-// game's scenery at full resolution, --scaled-screenshot FILE with the world at the lowest
-// scale.
+// --frames-only skips the start-up runs; --size WxH times only the pile with the scenery at that
+// size, at full resolution (the browser's benchmark draws the same at 1170 x 2532); --screenshot
+// FILE saves the 1080 x 2340 pile with the game's scenery at full resolution, --scaled-screenshot
+// FILE with the world at the lowest scale.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -41,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "RenderPile.h"
 #include "Spawn.h"
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
@@ -59,8 +61,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPieces = 300;
-constexpr int kColumns = 15;
 constexpr int kWarmUpFrames = 60;
 constexpr int kTimedFrames = 300;
 constexpr int kLaunches = 7;
@@ -100,61 +100,6 @@ Figures Summarise(std::vector<double> ms) {
     f.p99 = ms[static_cast<size_t>(std::ceil(0.99 * static_cast<double>(ms.size()))) - 1];
     f.max = ms.back();
     return f;
-}
-
-// A small deterministic generator, so every run draws the same pile.
-class Lcg {
-public:
-    float Range(float lo, float hi) {
-        _state = _state * 6364136223846793005ull + 1442695040888963407ull;
-        const float unit = static_cast<float>(_state >> 40) / static_cast<float>(1ull << 24);
-        return lo + (hi - lo) * unit;
-    }
-
-private:
-    uint64_t _state = 1;
-};
-
-// The game's camera as the scene data places it, and 300 pieces from the data's templates in
-// a pile 15 wide and 20 high filling the view's width, overlapping as a real pile does. With
-// `scenery`, the scene data's own camera rig (with the sky) and background come too, fitted
-// to the screen as in the game.
-void BuildPile(host::Scene& scene, host::AssetLibrary& assets, bool scenery) {
-    if (scenery) {
-        for (auto& root : host::SceneLoader::SourceFor(assets, {"scene.json"})(0)) {
-            if (root->Name() == "CameraRig" || root->Name() == "Background") {
-                scene.Adopt(std::move(root));
-            }
-        }
-        scene.RunFrame(0);  // the fitting components act before their first frame
-    }
-    if (!scene.MainCamera()) {
-        auto& eye = scene.CreateObject("Main Camera");
-        eye.SetTag("MainCamera");
-        eye.SetPosition({0, 4, -10});
-        auto& camera = eye.AddComponent<host::Camera>();
-        camera.orthographicSize = 8;
-        camera.backgroundColor = {0.56f, 0.79f, 0.95f, 1};
-    }
-
-    std::vector<const host::SceneObject*> pieces;
-    for (const std::string& name : assets.TemplateNames()) {
-        const host::SceneObject* t = assets.FindTemplate(name);
-        if (t && t->GetComponent<game::Object>()) {
-            pieces.push_back(t);
-        }
-    }
-    if (pieces.empty()) {
-        throw std::runtime_error("no piece templates in the data");
-    }
-    Lcg rng;
-    for (int i = 0; i < kPieces; ++i) {
-        const float x = (static_cast<float>(i % kColumns) - 0.5f * (kColumns - 1)) * 0.48f;
-        const float y = -3.0f + static_cast<float>(i / kColumns) * 0.55f;
-        const glm::quat turn = glm::angleAxis(rng.Range(-0.4f, 0.4f), glm::vec3(0, 0, 1));
-        scene.Instantiate(*pieces[static_cast<size_t>(i) % pieces.size()],
-                          {x + rng.Range(-0.1f, 0.1f), y, rng.Range(-0.5f, 0.5f)}, turn);
-    }
 }
 
 struct FrameRun {
@@ -197,7 +142,7 @@ FrameRun MeasureFrames(glm::ivec2 size, host::AssetLibrary& assets, bool scenery
     {
         host::Scene scene;
         scene.SetScreenSize(size);
-        BuildPile(scene, assets, scenery);
+        bench::BuildPile(scene, assets, scenery);
         std::vector<double> ms, submit;
         double cpuStart = 0;
         for (int i = 0; i < kWarmUpFrames + kTimedFrames; ++i) {
@@ -237,10 +182,10 @@ void Print(glm::ivec2 size, bool scenery, const std::string& how, const FrameRun
         "frame %4d x %4d, %d pieces%s (%d meshes, %d triangles, %d draw calls, %d sprites), %s, "
         "%d frames: median %.2f ms, p99 %.2f ms, max %.2f ms; Draw() returns after median %.2f "
         "ms, p99 %.2f ms; processor time %.1f ms a frame",
-        size.x, size.y, kPieces, scenery ? " and the game's scenery" : "", run.stats.meshes,
-        run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites, how.c_str(),
-        kTimedFrames, run.figures.median, run.figures.p99, run.figures.max, run.submit.median,
-        run.submit.p99, run.cpuMs);
+        size.x, size.y, bench::kPilePieces, scenery ? " and the game's scenery" : "",
+        run.stats.meshes, run.stats.meshTriangles, run.stats.meshDrawCalls, run.stats.sprites,
+        how.c_str(), kTimedFrames, run.figures.median, run.figures.p99, run.figures.max,
+        run.submit.median, run.submit.p99, run.cpuMs);
     std::string at;
     for (int i = 0; i < host::RenderScale::kStepCount; ++i) {
         if (run.framesAt[i] > 0) {
@@ -324,6 +269,7 @@ int Main(int argc, char** argv) {
     // skip the start-up timing.
     std::string shot, scaledShot;
     bool framesOnly = false, twoCoreChild = false;
+    glm::ivec2 only(0);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--screenshot" && i + 1 < argc) {
@@ -332,6 +278,14 @@ int Main(int argc, char** argv) {
             scaledShot = argv[++i];
         } else if (arg == "--frames-only") {
             framesOnly = true;
+        } else if (arg == "--size" && i + 1 < argc) {
+            // One size only: the pile with the scenery at full resolution, as the browser's
+            // benchmark draws it.
+            if (std::sscanf(argv[++i], "%dx%d", &only.x, &only.y) != 2 || only.x < 16 ||
+                only.y < 16 || only.x > 8192 || only.y > 8192) {
+                throw std::runtime_error(std::string("--size wants WxH in 16-8192, not ") +
+                                         argv[i]);
+            }
         } else if (arg == "--two-core-child") {
             twoCoreChild = true;
         } else {
@@ -349,6 +303,10 @@ int Main(int argc, char** argv) {
 
     std::printf("render bench: SDL offscreen driver, %u hardware threads\n",
                 std::thread::hardware_concurrency());
+    if (only.x > 0) {
+        Print(only, true, "full resolution", MeasureFrames(only, assets, true, 0, shot));
+        return 0;
+    }
     for (const bool scenery : {false, true}) {
         for (const glm::ivec2 size : {glm::ivec2(540, 1170), glm::ivec2(1080, 2340)}) {
             Print(size, scenery, "full resolution",

@@ -42,3 +42,4 @@ set_property(TARGET heapfall APPEND PROPERTY LINK_DEPENDS ${stage}/stamp)
 add_custom_command(TARGET heapfall POST_BUILD
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/web-sizes ${HEAPFALL_SITE_DIR}
   VERBATIM)
+include(cmake/WebBench.cmake)

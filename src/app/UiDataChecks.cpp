@@ -9,13 +9,17 @@
 #include "host/ui/Animator.h"
 #include "host/ui/Button.h"
 #include "rules/LevelsParameters.h"
+#include "ui/HeartSlots.h"
 #include "ui/HudController.h"
 #include "ui/LevelButton.h"
 #include "ui/LevelButtonLock.h"
 #include "ui/LevelChoiceMenu.h"
+#include "ui/LevelEndStars.h"
 #include "ui/LevelEndlessPanelLock.h"
+#include "ui/LevelTileLook.h"
 #include "ui/MenuController.h"
 #include "ui/MusicButton.h"
+#include "ui/PauseWidget.h"
 #include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
 #include "ui/SoundButton.h"
@@ -99,6 +103,24 @@ public:
             Picture(b, b.onPicture, "onPicture");
             Picture(b, b.offPicture, "offPicture");
         });
+        Each<game::PauseWidget>([&](const auto& w) {
+            Require(w, w.pauseButton, "pauseButton");
+            Require(w, w.resumeButton, "resumeButton");
+        });
+        Each<game::LevelEndStars>([&](const auto& s) {
+            RequireAll(s, s.stars, "stars");
+            Picture(s, s.fullPicture, "fullPicture");
+            Picture(s, s.emptyPicture, "emptyPicture");
+            Figures(s);
+        });
+        Each<game::LevelTileLook>([&](const auto& t) {
+            Level(t, t.levelNumber, "levelNumber");
+            RequireAll(t, t.stars, "stars");
+        });
+        Each<game::HeartSlots>([&](const auto& h) {
+            RequireAll(h, h.slots, "slots");
+            RequireAll(h, h.ghosts, "ghosts");
+        });
         // A button that starts a level by number names one of the catalogue.
         Each<host::Button>([&](const host::Button& b) {
             for (const host::ButtonCall& call : b.onClick) {
@@ -156,6 +178,29 @@ private:
         if (level < 1 || static_cast<size_t>(level) > count) {
             Fail(at, std::string(field) + " a level of the catalogue (1 to " +
                          std::to_string(count) + "), got " + std::to_string(level));
+        }
+    }
+
+    // Every simple level of the catalogue has its star figures, and they ask more for three
+    // stars than for two.
+    void Figures(const game::LevelEndStars& s) const {
+        if (!_catalogue) {
+            return;
+        }
+        for (const game::LevelParameters& level : _catalogue->Levels()) {
+            if (level.isEndless) {
+                continue;
+            }
+            const game::StarFigures* f = game::StarRule::Find(s.figures, level.levelNumber);
+            const std::string which = "level " + std::to_string(level.levelNumber);
+            if (!f) {
+                Fail(s, "its LevelEndStars's figures to hold " + which + ", got none");
+            }
+            if (f->threeStars < 1 || f->twoStars < f->threeStars) {
+                Fail(s, "its LevelEndStars's figures for " + which +
+                            " with 1 <= threeStars <= twoStars, got " +
+                            std::to_string(f->threeStars) + " and " + std::to_string(f->twoStars));
+            }
         }
     }
 

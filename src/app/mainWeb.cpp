@@ -1,7 +1,8 @@
 // The program in the browser: the page's query is its command line, and the browser calls each
 // frame (requestAnimationFrame through emscripten_set_main_loop_arg) instead of a loop that would
 // block the page. The run's report is on the page as window.heapfallReport, updated at each
-// level's end and at the run's end.
+// level's end, at the run's end and twice a second between (throws, merges and score as they
+// come, for the page's tests).
 //
 // Query keys: bot=1, seed=N, level=N, max-seconds=S, debug-lines=1, analytics=URL (else the
 // build's HEAPFALL_WEB_ANALYTICS_URL), store=default|:memory:|PATH (default: the player's
@@ -113,8 +114,15 @@ void Publish(const app::RunReport& report, bool finished) {
     heapfall_publish_report(json.dump().c_str(), finished ? 1 : 0);
 }
 
+// Frames between two reports while a run goes on: about half a second at 60 frames a second.
+constexpr int kReportEveryFrames = 30;
+
 void RunFrame(void* /*unused*/) {
+    static int frames = 0;
     if (program->Frame()) {
+        if (++frames % kReportEveryFrames == 0) {
+            Publish(program->Report(), false);
+        }
         return;  // the browser paces the frames
     }
     emscripten_cancel_main_loop();

@@ -1,5 +1,7 @@
 #include "presentation/EffectsController.h"
 
+#include <algorithm>
+#include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -96,15 +98,39 @@ void EffectsController::DestroyConfetti() {
     }
 }
 
+glm::vec2 EffectsController::MessagePlace(glm::vec2 position) {
+    std::erase_if(_messages, [](const host::Ref<host::SceneObject>& m) {
+        return !m || m->IsBeingDestroyed();
+    });
+    // All rise alike, so one placed above another stays above it. A few passes: moving above
+    // one message may bring it level with the next.
+    glm::vec2 at = position;
+    for (size_t pass = 0; pass <= _messages.size(); ++pass) {
+        bool moved = false;
+        for (const host::Ref<host::SceneObject>& m : _messages) {
+            const glm::vec3 p = m->Position();
+            if (std::abs(p.x - at.x) < kStackWidth && std::abs(p.y - at.y) < kStackStep) {
+                at.y = p.y + kStackStep;
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+    }
+    return at;
+}
+
 void EffectsController::ShowPointsMergeMessage(glm::vec2 position, const std::string& text) {
     const host::SceneObject* message = Resources() ? Resources()->ScoreMessagePrefab() : nullptr;
     if (!message) {
         return;
     }
-    host::SceneObject& shown =
-        Scene().Instantiate(*message, {position.x, position.y, kMessageZ}, kUnrotated);
+    const glm::vec2 at = MessagePlace(position);
+    host::SceneObject& shown = Scene().Instantiate(*message, {at.x, at.y, kMessageZ}, kUnrotated);
+    _messages.emplace_back(&shown);
     if (auto* message2 = shown.GetComponent<Message2>()) {
-        message2->SetText(text, position);
+        message2->SetText(text, at);
     } else {
         Scene().Destroy(shown, Message2::kRiseSeconds);  // a message that cannot show goes too
     }

@@ -14,7 +14,7 @@ namespace game {
 namespace {
 constexpr glm::vec4 kFadedColor{1.0f, 1.0f, 1.0f, 0.2f};
 constexpr glm::vec3 kFullScale{1.0f, 1.0f, 0.0f};
-constexpr glm::vec3 kShrunkScale{0.2f, 0.2f, 0.0f};
+constexpr glm::vec3 kShrunk{Message2::kShrunkScale, Message2::kShrunkScale, 0.0f};
 }  // namespace
 
 void Message2::Describe(host::TypeBuilder<Message2>& t) {
@@ -50,7 +50,7 @@ void Message2::SetText(const std::string& text, glm::vec2 position) {
     host::Tweens::Options shrink;
     shrink.duration = kShrinkSeconds;
     shrink.ease = host::Ease::Flash;
-    tweens.ScaleTo(message, kShrunkScale, std::move(shrink));
+    tweens.ScaleTo(message, kShrunk, std::move(shrink));
 }
 
 }  // namespace game

@@ -38,18 +38,31 @@ void LevelButton::ChechkButtonLock(MenuTypes currentOpenedMenu) {
     if (currentOpenedMenu != MenuTypes::LevelChoice) {
         return;
     }
+    const std::optional<int32_t> needed = PointsToOpen();
+    if (!needed) {
+        return;  // no record at that position: the button keeps its look
+    }
+    if (IsOpen()) {
+        OpenButton();
+    } else {
+        LockButton(std::to_string(*needed));
+    }
+}
+
+std::optional<int32_t> LevelButton::PointsToOpen() const {
     const LevelsParameters* catalogue = LevelsParameters::instance.Get();
     if (!catalogue || levelNumber < 1 ||
         static_cast<size_t>(levelNumber) > catalogue->Levels().size()) {
-        return;  // no record at that position: the button keeps its look
+        return std::nullopt;
     }
-    const int32_t needed = catalogue->Levels()[static_cast<size_t>(levelNumber) - 1].scoreToOpen;
+    return catalogue->Levels()[static_cast<size_t>(levelNumber) - 1].scoreToOpen;
+}
+
+bool LevelButton::IsOpen() const {
+    const std::optional<int32_t> needed = PointsToOpen();
     const host::Store& store = host::Store::Current();
-    if (store.HasKey(StoredKeys::kCurScore) && store.GetInt(StoredKeys::kCurScore) >= needed) {
-        OpenButton();
-    } else {
-        LockButton(std::to_string(needed));
-    }
+    return needed && store.HasKey(StoredKeys::kCurScore) &&
+           store.GetInt(StoredKeys::kCurScore) >= *needed;
 }
 
 void LevelButton::OpenButton() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/scene/Component.h"
@@ -30,6 +31,12 @@ public:
     static void Describe(host::TypeBuilder<LevelButton>& t);
 
     void StartLevel();
+
+    // The accumulated score its level opens at; nullopt when the catalogue has no record at
+    // its position.
+    std::optional<int32_t> PointsToOpen() const;
+    // Whether the stored score opens it (an absent score opens nothing).
+    bool IsOpen() const;
 
     void OnStart() override;
     void OnDestroy() override;

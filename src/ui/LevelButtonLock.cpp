@@ -26,12 +26,16 @@ void LevelButtonLock::ChechkButtonLock(MenuTypes currentOpenedMenu) {
     if (currentOpenedMenu != MenuTypes::LevelChoice) {
         return;
     }
-    const int previous = levelNumber - 1;
-    if (previous < 1 || LevelProgressSaver::GetLevelPassed(previous)) {
+    if (IsOpen()) {
         OpenButton();
     } else {
         LockButton();
     }
+}
+
+bool LevelButtonLock::IsOpen() const {
+    const int previous = levelNumber - 1;
+    return previous < 1 || LevelProgressSaver::GetLevelPassed(previous);
 }
 
 void LevelButtonLock::OpenButton() {

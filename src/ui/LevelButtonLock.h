@@ -24,6 +24,9 @@ public:
 
     static void Describe(host::TypeBuilder<LevelButtonLock>& t);
 
+    // Level 1 always; level N once level N - 1 is passed.
+    bool IsOpen() const;
+
     void OnStart() override;
     void OnDestroy() override;
 

@@ -3,18 +3,22 @@
 #include "host/data/FieldTraits.h"
 #include "ui/ButtonMulticlickLocker.h"
 #include "ui/GameOverMenu.h"
+#include "ui/HeartSlots.h"
 #include "ui/HudController.h"
 #include "ui/LevelButton.h"
 #include "ui/LevelButtonLock.h"
 #include "ui/LevelChoiceMenu.h"
 #include "ui/LevelEndMenu.h"
+#include "ui/LevelEndStars.h"
 #include "ui/LevelEndlessPanelLock.h"
+#include "ui/LevelTileLook.h"
 #include "ui/Menu.h"
 #include "ui/MenuController.h"
 #include "ui/MenuNavigationButton.h"
 #include "ui/PauseWidget.h"
 #include "ui/PrizeWidget.h"
 #include "ui/ProgressBarController.h"
+#include "ui/RefusedShake.h"
 #include "ui/Restart.h"
 #include "ui/MusicButton.h"
 #include "ui/SoundButton.h"
@@ -46,6 +50,10 @@ void RegisterUiComponents() {
     registry.Register<ProgressBarController>("ProgressBarController");
     registry.Register<SoundButton>("SoundButton");
     registry.Register<MusicButton>("MusicButton");
+    registry.Register<LevelEndStars>("LevelEndStars");
+    registry.Register<LevelTileLook>("LevelTileLook");
+    registry.Register<RefusedShake>("RefusedShake");
+    registry.Register<HeartSlots>("HeartSlots");
 }
 
 }  // namespace game

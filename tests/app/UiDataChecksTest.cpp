@@ -105,6 +105,20 @@ TEST_F(UiDataChecksTest, EachBrokenExpectationOfTheScreensIsOneLine) {
          Edit("ui/hud.json", {"Game"}, "Menu", [](json& c) { c["menuType"] = "None"; }),
          "data/scene.json: UI/Game: expected a menuType naming a screen (listed in "
          "MenuController Menus), got None"},
+        {"a simple level without its star figures",
+         Edit("ui/level-end.json", {"LevelEnd"}, "LevelEndStars",
+              [](json& c) { c["figures"].erase(2); }),
+         "data/scene.json: UI/LevelEnd: expected its LevelEndStars's figures to hold level 3, "
+         "got none"},
+        {"star figures asking less for three stars than for two",
+         Edit("ui/level-end.json", {"LevelEnd"}, "LevelEndStars",
+              [](json& c) { c["figures"][0]["threeStars"] = 40; }),
+         "data/scene.json: UI/LevelEnd: expected its LevelEndStars's figures for level 1 with 1 "
+         "<= threeStars <= twoStars, got 40 and 24"},
+        {"the pause card without its Resume",
+         Edit("ui/pause.json", {"Pause"}, "PauseWidget",
+              [](json& c) { c["resumeButton"] = nullptr; }),
+         "data/scene.json: UI/Pause: expected its PauseWidget's resumeButton assigned, got null"},
         {"a screen without an animator",
          [](const fs::path& data) {
              DataFile f(data / "ui/hud.json");

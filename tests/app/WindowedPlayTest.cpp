@@ -491,12 +491,20 @@ TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) 
 TEST_F(WindowedPlayTest, EscPausesBeforeItQuitsAndAHiddenWindowComesBackPaused) {
     XServer x;
     ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
+    // In play once the store holds level 2 as the level started; its screen open a moment later.
     auto play = [&](const std::string& name) {
-        return std::make_unique<Child>(Child::Launch{
-            {HEAPFALL_BINARY, "--level", "2", "--store", ":memory:", "--analytics-db", ":memory:"},
+        const std::string store = Path(name + ".db").string();
+        auto game = std::make_unique<Child>(Child::Launch{
+            {HEAPFALL_BINARY, "--level", "2", "--store", store, "--analytics-db", ":memory:"},
             WindowedEnvironmentFor(x.display),
             "/dev/null",
             Path(name + "-err.txt")});
+        for (const auto deadline = Clock::now() + 60s;
+             Clock::now() < deadline && test_support::StoredInt(store, "curLevel") != 2;) {
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(1s);
+        return game;
     };
     auto key = [&](const std::string& window) {
         return Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s);
@@ -505,7 +513,6 @@ TEST_F(WindowedPlayTest, EscPausesBeforeItQuitsAndAHiddenWindowComesBackPaused) 
         auto game = play("esc");
         const std::string window = FindWindow(x.display);
         ASSERT_FALSE(window.empty()) << ReadText(Path("esc-err.txt"));
-        std::this_thread::sleep_for(1s);
         ASSERT_TRUE(key(window));
         EXPECT_FALSE(game->Wait(2s).has_value()) << "the first Esc ended the game";
         ASSERT_TRUE(key(window));
@@ -515,7 +522,6 @@ TEST_F(WindowedPlayTest, EscPausesBeforeItQuitsAndAHiddenWindowComesBackPaused) 
         auto game = play("hidden");
         const std::string window = FindWindow(x.display);
         ASSERT_FALSE(window.empty()) << ReadText(Path("hidden-err.txt"));
-        std::this_thread::sleep_for(1s);
         ASSERT_TRUE(Tool({"xdotool", "windowunmap", "--sync", window}, x.display, 5s));
         std::this_thread::sleep_for(500ms);
         ASSERT_TRUE(Tool({"xdotool", "windowmap", "--sync", window}, x.display, 5s));

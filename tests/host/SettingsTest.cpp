@@ -56,6 +56,38 @@ TEST(Settings, AChangeIsKeptInTheFileForTheNextStart) {
     }
 }
 
+TEST(Settings, NumbersPerItemAreKeptInTheirGroupAndOddValuesReadAsTheFallback) {
+    host::TempDir dir;
+    const fs::path file = dir.path() / "settings.json";
+    std::string warning;
+    {
+        Settings settings = Settings::OpenFile(file, &warning);
+        EXPECT_EQ(settings.GetInt("bestStars", "3", -1), -1);
+        settings.SetInt("bestStars", "3", 2);
+        settings.SetInt("bestStars", "7", 1);
+        settings.SetBool("soundOn", false);
+    }
+    EXPECT_EQ(nlohmann::json::parse(Read(file)),
+              nlohmann::json::parse(R"({"bestStars": {"3": 2, "7": 1}, "soundOn": false})"));
+    Settings again = Settings::OpenFile(file, &warning);
+    EXPECT_EQ(again.GetInt("bestStars", "3", 0), 2);
+    EXPECT_EQ(again.GetInt("bestStars", "7", 0), 1);
+
+    // Edited by hand: what is not a whole int32 reads as the fallback; a group of another kind
+    // gives way to the next change.
+    std::ofstream(file, std::ios::trunc)
+        << R"({"bestStars": {"1": 2.5, "2": "3", "3": 4294967296, "4": 18446744073709551615,
+              "5": -2, "6": true}, "other": 5})";
+    Settings edited = Settings::OpenFile(file, &warning);
+    for (const char* key : {"1", "2", "3", "4", "6"}) {
+        EXPECT_EQ(edited.GetInt("bestStars", key, 9), 9) << key;
+    }
+    EXPECT_EQ(edited.GetInt("bestStars", "5", 9), -2);
+    EXPECT_EQ(edited.GetInt("other", "1", 9), 9);
+    edited.SetInt("other", "1", 3);
+    EXPECT_EQ(edited.GetInt("other", "1", 9), 3);
+}
+
 TEST(Settings, ADamagedFileReadsAsTheDefaultsWithOneWarningAndIsMendedByAChange) {
     struct Case {
         std::string what;

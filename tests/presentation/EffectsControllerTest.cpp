@@ -140,11 +140,38 @@ TEST_F(EffectsControllerTest, TheStartUpMessageIsEmptyAtTenAndGoesLikeAnyOther) 
     EXPECT_EQ(made[0].at, glm::vec3(0, 10, 0));
     EXPECT_EQ(shown.Messages(), std::vector<std::string>{""});
     const double shownAt = ctx.Scene().Time().time;
-    ctx.StepSeconds(1.6f);
+    ctx.StepSeconds(Message2::kRiseSeconds + 0.1f);
     const testing::ShownEffect& message = shown.Log()[0];
     EXPECT_FALSE(message.object);
-    EXPECT_NEAR(message.goneAt - shownAt, 1.5, 1.0 / 60 + 1e-6);
+    EXPECT_NEAR(message.goneAt - shownAt, Message2::kRiseSeconds, 1.0 / 60 + 1e-6);
     EXPECT_EQ(message.lastAt, glm::vec3(0, 13, -3)) << "risen by 3, in front";
+}
+
+TEST_F(EffectsControllerTest, MessagesShownTogetherStackAndStayApartAsTheyRise) {
+    ctx.StepSeconds(Message2::kRiseSeconds + 0.1f);  // the start-up message gone
+    shown.Clear();
+    // A chain of merges at one place, one beside it, one far off.
+    effects->ShowPointsMergeMessage({0, 2}, "+300\n");
+    effects->ShowPointsMergeMessage({0, 2}, "+400\nCombo x2");
+    effects->ShowPointsMergeMessage({0.5f, 2.3f}, "+500\nCombo x3");
+    effects->ShowPointsMergeMessage({4, 2}, "+50\n");
+    const auto made = shown.Since();
+    ASSERT_EQ(made.size(), 4u);
+    EXPECT_EQ(made[0].at.y, 2.0f);
+    EXPECT_FLOAT_EQ(made[1].at.y, 2.0f + EffectsController::kStackStep) << "above the first";
+    EXPECT_FLOAT_EQ(made[2].at.y, 2.0f + 2 * EffectsController::kStackStep) << "above both";
+    EXPECT_EQ(made[3].at.y, 2.0f) << "one far enough away keeps its place";
+    ctx.StepSeconds(0.5f);
+    ASSERT_TRUE(made[1].object && made[2].object);
+    EXPECT_FLOAT_EQ(made[2].object->Position().y - made[1].object->Position().y,
+                    EffectsController::kStackStep)
+        << "rising alike, they stay apart";
+
+    // Once the first ones have risen out of its way, a new message takes its own place.
+    ctx.StepSeconds(1.0f);
+    shown.Clear();
+    effects->ShowPointsMergeMessage({0, 2}, "+300\n");
+    EXPECT_EQ(shown.Since().back().at.y, 2.0f);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 class Message2Test : public ::testing::TestWithParam<float> {};
 
-TEST_P(Message2Test, RisesShrinksFadesAndGoesOneAndAHalfSecondsOfGameTimeLater) {
+TEST_P(Message2Test, RisesShrinksFadesAndGoesTwoSecondsOfGameTimeLater) {
     const float timeScale = GetParam();
     app::RegisterGameComponents();
     auto log = std::make_shared<testing::EffectLog>();
@@ -54,26 +54,26 @@ TEST_P(Message2Test, RisesShrinksFadesAndGoesOneAndAHalfSecondsOfGameTimeLater) 
             break;
         }
         const double age = ctx.Scene().Time().time - shownAt;
-        if (age < 0.5 - 1e-6) {
-            EXPECT_EQ(text->color, startColor) << "the fade waits half a second, at " << age;
+        if (age < Message2::kFadeDelay - 1e-6) {
+            EXPECT_EQ(text->color, startColor) << "the fade waits a second, at " << age;
         }
         faded = faded || text->color.a < startColor.a;
         if (age >= 0.75 - 1e-5) {
-            EXPECT_EQ(message.LocalScale(), glm::vec3(0.2f, 0.2f, 0))
+            EXPECT_EQ(message.LocalScale(), glm::vec3(0.75f, 0.75f, 0))
                 << "the shrink is over at 0.75 s, at " << age;
         }
-        // The rise is even: 2 units a second.
-        EXPECT_NEAR(message.Position().y, 2.0 + 2.0 * age, 1e-4) << age;
+        // The rise is even: 1.5 units a second.
+        EXPECT_NEAR(message.Position().y, 2.0 + 1.5 * age, 1e-4) << age;
     }
     const testing::ShownEffect& gone = log->front();
     ASSERT_GE(gone.goneAt, 0) << "still there after " << frames << " frames";
     EXPECT_TRUE(faded);
-    EXPECT_GE(gone.goneAt - shownAt, 1.5 - 1e-5);
-    EXPECT_LT(gone.goneAt - shownAt, 1.5 + frame - 1e-5) << "in the frame that reaches 1.5 s";
-    EXPECT_EQ(frames, timeScale == 1.0f ? 90 : 75);
+    EXPECT_GE(gone.goneAt - shownAt, 2.0 - 1e-5);
+    EXPECT_LT(gone.goneAt - shownAt, 2.0 + frame - 1e-5) << "in the frame that reaches 2 s";
+    EXPECT_EQ(frames, timeScale == 1.0f ? 120 : 100);
     EXPECT_EQ(gone.lastAt, glm::vec3(1, 5, -3));
     EXPECT_EQ(gone.lastColor, glm::vec4(1, 1, 1, 0.2f));
-    EXPECT_EQ(gone.lastScale, glm::vec3(0.2f, 0.2f, 0));
+    EXPECT_EQ(gone.lastScale, glm::vec3(0.75f, 0.75f, 0));
     EXPECT_EQ(ctx.Scene().Tweens().Count(), 0u) << "its animations end with it";
 }
 

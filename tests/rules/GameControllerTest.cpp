@@ -154,9 +154,14 @@ TEST_F(GameControllerTest, ComboChainHoldsWhileAtMostOneThrowSeparatesMerges) {
         EXPECT_EQ(Messages(), c.messages);
         EXPECT_EQ(Shown("ConfettiMerge"), caseMerges);
         for (const auto& effect : scene->shown.Since()) {
-            // The bursts and the messages at the merging piece, the messages in front of it
-            // and on their way up.
-            EXPECT_EQ(glm::vec2(effect.at), glm::vec2(1, 2)) << effect.kind;
+            // The bursts at the merging piece, the messages there or stacked above the ones
+            // before them, in front of it and on their way up.
+            EXPECT_EQ(effect.at.x, 1.0f) << effect.kind;
+            if (effect.kind == "Message") {
+                EXPECT_GE(effect.at.y, 2.0f);
+            } else {
+                EXPECT_EQ(effect.at.y, 2.0f) << effect.kind;
+            }
             if (effect.kind == "Message" && effect.object) {
                 const glm::vec3 at = effect.object->Position();
                 EXPECT_EQ(at.x, 1.0f);

@@ -50,6 +50,7 @@ export async function launch(profile, {extraArgs = []} = {}) {
     args,
     defaultViewport: PHONE,
     protocolTimeout: 120000,
+    dumpio: !!process.env.HEAPFALL_BROWSER_LOG,
   });
 }
 
@@ -87,7 +88,7 @@ export async function startServer(site, port = 0) {
   });
   return {child, url, port: Number(new URL(url).port),
           stop: () => new Promise((resolve) => {
-            if (child.exitCode !== null) return resolve();
+            if (child.exitCode !== null || child.signalCode !== null) return resolve();
             child.once('exit', resolve);
             child.kill('SIGTERM');
           })};

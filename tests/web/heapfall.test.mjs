@@ -4,7 +4,7 @@
 // Screenshots of each step go to build/web/screens/.
 //
 //   node --test tests/web/heapfall.test.mjs     (make web-test builds the site first)
-import {test, before, after} from 'node:test';
+import {test, before, after, afterEach} from 'node:test';
 import assert from 'node:assert/strict';
 import {cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
@@ -21,6 +21,7 @@ const SKY = [143, 201, 242];  // the loading cover's and the sky's top colour
 
 let server = null;
 let browser = null;
+const openPages = [];  // closed after each step, passed or failed
 
 // --- helpers -------------------------------------------------------------------------------
 
@@ -60,8 +61,26 @@ function logOf(page) {
   return page.heapfallLog.slice(-15).join('\n    ');
 }
 
-async function open(query = '', {browserToUse = browser} = {}) {
+// The Web Lock a game page holds while it saves: free once the pages before have gone (the
+// browser lets it go a moment after a page closes). Asked from a page of the same origin that
+// runs no game.
+async function lockFree(browserToUse) {
+  const probe = await browserToUse.newPage();
+  try {
+    await probe.goto(server.url + 'build.json');
+    await until('the store lock of the pages closed before', () => probe.evaluate(async () => {
+      const {held} = await navigator.locks.query();
+      return !held.some((l) => l.name === 'heapfall-store');
+    }), {timeout: 20000, every: 200});
+  } finally {
+    await probe.close();
+  }
+}
+
+async function open(query = '', {browserToUse = browser, alone = true} = {}) {
+  if (alone) await lockFree(browserToUse);
   const page = await phonePage(browserToUse);
+  openPages.push(page);
   await page.goto(server.url + query, {waitUntil: 'load'});
   return page;
 }
@@ -73,6 +92,13 @@ async function running(page, what) {
   }, {timeout: 60000});
   assert.equal(state.failed, null, `${what}: the page shows "${state.failed}"\n    ${logOf(page)}`);
   return state;
+}
+
+// The game has not stopped (window.heapfallExitCode is set when its run ends).
+async function stillRunning(page, what) {
+  const code = await page.evaluate(() => window.heapfallExitCode);
+  assert.equal(code, undefined, `${what}: the game stopped with exit code ${code}\n    ` +
+               logOf(page));
 }
 
 async function tapCentre(page, y = 0.55) {
@@ -95,6 +121,10 @@ before(async () => {
   browser = await launch(PROFILE);
 });
 
+afterEach(async () => {
+  for (const page of openPages.splice(0)) await page.close().catch(() => {});
+});
+
 after(async () => {
   await browser?.close().catch(() => {});
   await server?.stop();
@@ -111,6 +141,7 @@ test('the first download fits the 4 MB compressed budget', () => {
 
 test('without WebGL 2 the page says so instead of going blank', async () => {
   const page = await phonePage(browser);
+  openPages.push(page);
   await page.evaluateOnNewDocument(() => {
     const get = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
@@ -135,6 +166,7 @@ let firstShot = null;
 
 test('the page loads with a progress bar into the game, full screen as a phone', async () => {
   const page = await phonePage(browser);
+  openPages.push(page);
   await page.evaluateOnNewDocument(() => {
     window.__progress = [];
     new MutationObserver(() => {
@@ -177,6 +209,10 @@ test('the page loads with a progress bar into the game, full screen as a phone',
 
   await new Promise((r) => setTimeout(r, 1500));  // the screen's opening animation
   firstShot = await shot(page, '02-start.png');
+  await stillRunning(page, 'the first screen');
+  // Level 1 in play: the sky over most of the middle, the belt, the HUD and the platform.
+  const sky = region(firstShot, [0, 0.25, 1, 0.45]).share(SKY, 40);
+  assert.ok(sky > 0.5, `the game's first screen shows no sky (${(sky * 100).toFixed(0)} %)`);
   const whole = region(firstShot);
   assert.ok(whole.colours > 40, `the game's first screen looks blank (${whole.colours} colours)`);
   assert.equal(await page.evaluate(() => document.getElementById('loading').hidden), true,
@@ -212,7 +248,7 @@ let levelEndShot = null;
 
 test('the automatic player plays level 1 to its end; a kill right after keeps the result',
      async () => {
-  const page = await open('?bot=1&seed=3&level=1');
+  const page = await open('?bot=1&seed=3&level=1&store=default');
   await running(page, 'the automatic player');
   const ended = await until('level 1 ending', async () => {
     const r = await report(page);
@@ -261,7 +297,7 @@ test('a second tab reads the progress, saves nothing and says so', async () => {
   const first = await open();
   await running(first, 'first tab');
   await until('the first tab saving', async () => (await report(first))?.store?.saving === true);
-  const second = await open();
+  const second = await open('', {alone: false});
   await running(second, 'second tab');
   const r = await until('the second tab giving up saving', async () => {
     const rep = await report(second);
@@ -272,7 +308,7 @@ test('a second tab reads the progress, saves nothing and says so', async () => {
     const n = document.getElementById('notice');
     return n.hidden ? '' : n.textContent;
   });
-  assert.match(notice, /saved|sav/i, 'the second tab does not say it saves nothing');
+  assert.match(notice, /not saved/i, 'the second tab does not say that it saves nothing');
   const img = await shot(second, '07-second-tab.png');
   assert.ok(region(img, [0.1, 0.9, 0.9, 0.99]).share([255, 255, 255], 30) > 0.003,
             'the notice is not on screen');
@@ -306,6 +342,7 @@ test('a new build replaces the old one on the next visit', async () => {
     const file = path.join(SERVED, name);
     writeFileSync(file, readFileSync(file, 'utf8').replaceAll(old, next));
   }
+  await server.stop();
   server = await startServer(SERVED, server.port);
   const page = await open();
   await running(page, 'the visit after a new build');

@@ -48,7 +48,8 @@ void ParticleEffect::Describe(TypeBuilder<ParticleEffect>& t) {
         .Field("sizeJitter", &ParticleEffect::sizeJitter, Range::From(0, 1))
         .Field("drag", &ParticleEffect::drag, Range::From(0, 100))
         .Field("emitArea", &ParticleEffect::emitArea)
-        .Field("round", &ParticleEffect::round);
+        .Field("round", &ParticleEffect::round)
+        .Field("overInterface", &ParticleEffect::overInterface);
 }
 
 void ParticleEffect::OnCreate() {

@@ -47,6 +47,9 @@ public:
     float drag = 0.0f;               // share of the speed lost per second
     glm::vec2 emitArea{0.0f, 0.0f};  // half extents of the box particles start in
     bool round = true;               // soft discs; false: crisp squares (paper, chips)
+    // Drawn over the user interface rather than in the world (celebration confetti in front of
+    // a screen's dimmed backdrop); not hidden by the meshes.
+    bool overInterface = false;
 
     struct Particle {
         glm::vec3 position;

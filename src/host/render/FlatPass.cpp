@@ -121,20 +121,26 @@ void FlatPass::Fill(const RenderView& view, uint64_t step, float fraction, Rende
             ++stats.sprites;
         }
     }
-    for (const ParticleEffect* e : _effects) {
-        const float edge = e->round ? kParticleEdge : 0.0f;
-        for (const auto& p : e->Particles()) {
-            const glm::vec4 color = e->ColorOf(p);
-            const float half = e->SizeOf(p) * 0.5f;
-            const glm::vec3 rx = view.right * half, uy = view.up * half;
-            const Vertex a{p.position - rx - uy, color, {0, 0}, edge};
-            const Vertex b{p.position + rx - uy, color, {1, 0}, edge};
-            const Vertex c{p.position + rx + uy, color, {1, 1}, edge};
-            const Vertex d{p.position - rx + uy, color, {0, 1}, edge};
-            _vertices.insert(_vertices.end(), {a, b, c, a, c, d});
-            ++stats.particles;
+    auto appendParticles = [&](bool overInterface) {
+        for (const ParticleEffect* e : _effects) {
+            if (e->overInterface != overInterface) {
+                continue;
+            }
+            const float edge = e->round ? kParticleEdge : 0.0f;
+            for (const auto& p : e->Particles()) {
+                const glm::vec4 color = e->ColorOf(p);
+                const float half = e->SizeOf(p) * 0.5f;
+                const glm::vec3 rx = view.right * half, uy = view.up * half;
+                const Vertex a{p.position - rx - uy, color, {0, 0}, edge};
+                const Vertex b{p.position + rx - uy, color, {1, 0}, edge};
+                const Vertex c{p.position + rx + uy, color, {1, 1}, edge};
+                const Vertex d{p.position - rx + uy, color, {0, 1}, edge};
+                _vertices.insert(_vertices.end(), {a, b, c, a, c, d});
+                ++stats.particles;
+            }
         }
-    }
+    };
+    appendParticles(false);
     _particleEnd = _vertices.size();
     if (DebugLines::Enabled()) {
         for (const auto& line : DebugLines::Lines()) {
@@ -143,6 +149,8 @@ void FlatPass::Fill(const RenderView& view, uint64_t step, float fraction, Rende
             ++stats.lines;
         }
     }
+    _linesEnd = _vertices.size();
+    appendParticles(true);
     glBindBuffer(GL_ARRAY_BUFFER, _stream.buffer.Id());
     gl::Refill(_stream.capacity, _vertices.data(), _vertices.size() * sizeof(Vertex));
 }
@@ -174,7 +182,11 @@ void FlatPass::DrawSprites(const RenderView& view) {
 }
 
 void FlatPass::DrawLines(const RenderView& view) {
-    DrawRange(view, GL_LINES, _particleEnd, _vertices.size());
+    DrawRange(view, GL_LINES, _particleEnd, _linesEnd);
+}
+
+void FlatPass::DrawOverInterface(const RenderView& view) {
+    DrawRange(view, GL_TRIANGLES, _linesEnd, _vertices.size());
 }
 
 void FlatPass::DrawRange(const RenderView& view, GLenum mode, size_t first, size_t end) {

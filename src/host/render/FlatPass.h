@@ -38,6 +38,10 @@ public:
     // The other sprites and the particles.
     void DrawSprites(const RenderView& view);
     void DrawLines(const RenderView& view);
+    // The particles of effects drawn over the user interface (ParticleEffect::overInterface),
+    // after it, onto whatever the viewport is.
+    bool HasOverInterface() const { return _linesEnd < _vertices.size(); }
+    void DrawOverInterface(const RenderView& view);
 
 private:
     struct Vertex {
@@ -61,8 +65,9 @@ private:
     std::vector<const SpriteRenderer*> _sprites;
     std::vector<const ParticleEffect*> _effects;
     // Where the stream's parts end: the scenery (drawn before see-through meshes); then the
-    // other sprites and particles; the debug lines after them.
-    size_t _behindEnd = 0, _particleEnd = 0;
+    // other sprites and particles; the debug lines after them; the particles over the
+    // interface last.
+    size_t _behindEnd = 0, _particleEnd = 0, _linesEnd = 0;
     // Per scenery sprite, in stream order: whether it must blend. A plain opaque rectangle
     // (the sky's strips) is written without reading what lies under it, a large share of a
     // software rasteriser's fill.

@@ -243,6 +243,15 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         r.DrawOverlayPasses(*_ui, rect, picture, false);
         _stats.overlay = Stats::OverlayTypes::Direct;
     }
+    if (camera && r.flat.HasOverInterface()) {
+        // Particles over the interface: straight onto the picture at full resolution.
+        glViewport(rect.x, rect.y, rect.z, rect.w);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        r.flat.DrawOverInterface(RenderView::Of(*camera));
+    }
 
     // Leave the state as a plain clear-and-present loop expects it.
     glBindVertexArray(0);

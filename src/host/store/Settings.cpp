@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 #include "host/data/JsonDepth.h"
 #include "host/data/RegularFile.h"
@@ -76,6 +77,34 @@ bool Settings::GetBool(std::string_view key, bool fallback) const {
 
 void Settings::SetBool(std::string_view key, bool value) {
     _values[std::string(key)] = value;
+    Save();
+}
+
+int32_t Settings::GetInt(std::string_view group, std::string_view key, int32_t fallback) const {
+    const auto g = _values.find(group);
+    if (g == _values.end() || !g->is_object()) {
+        return fallback;
+    }
+    const auto it = g->find(key);
+    if (it == g->end() || !it->is_number_integer()) {
+        return fallback;
+    }
+    constexpr int64_t kLow = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kHigh = std::numeric_limits<int32_t>::max();
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<uint64_t>();
+        return value <= static_cast<uint64_t>(kHigh) ? static_cast<int32_t>(value) : fallback;
+    }
+    const auto value = it->get<int64_t>();
+    return value >= kLow && value <= kHigh ? static_cast<int32_t>(value) : fallback;
+}
+
+void Settings::SetInt(std::string_view group, std::string_view key, int32_t value) {
+    nlohmann::json& g = _values[std::string(group)];
+    if (!g.is_object()) {
+        g = nlohmann::json::object();  // a hand-edited value of another kind gives way
+    }
+    g[std::string(key)] = value;
     Save();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,12 @@ public:
 
     bool GetBool(std::string_view key, bool fallback) const;
     void SetBool(std::string_view key, bool value);
+
+    // A whole number kept in the object `group` under `key` ({"group": {"key": 3}}), for a
+    // setting per item (the best stars of each level). A missing value, or one that is not a
+    // whole number within int32, reads as `fallback`.
+    int32_t GetInt(std::string_view group, std::string_view key, int32_t fallback) const;
+    void SetInt(std::string_view group, std::string_view key, int32_t value);
 
     const std::optional<std::filesystem::path>& Path() const { return _path; }
     // Returns once every change so far is in the file (or its write has failed).
