@@ -155,21 +155,7 @@ std::string WriteWholeFile(const std::string& file, const std::string& text) {
     if (fd < 0) {
         return std::strerror(errno);
     }
-    size_t done = 0;
-    int error = 0;
-    while (done < text.size() && error == 0) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0) {
-            done += static_cast<size_t>(wrote);
-        } else if (wrote == 0) {
-            error = EIO;
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
+    const int error = host::WriteAllAndClose(fd, text);
     return error != 0 ? std::strerror(error) : "";
 }
 

@@ -121,7 +121,8 @@ TEST_F(SoundLogTest, ABadSoundBankExitsTwoWithOneLine) {
          },
          "heapfall: data/sounds.json: /0/volume: expected a level above 0 and at most 1, got "
          "number 3\n"},
-        {"no bank", nullptr, "heapfall: data/sounds.json: cannot be read (No such file or directory)\n"},
+        {"no bank", nullptr,
+         "heapfall: data/sounds.json: cannot be read (No such file or directory)\n"},
     };
     const fs::path data = Path("data");
     fs::copy(HEAPFALL_SOURCE_DATA_DIR, data, fs::copy_options::recursive);

@@ -144,7 +144,7 @@ TEST(EnumTypesTest, ValuesAndNames) {
     ExpectEnum(menus, kMenuTypeCount, MenuTypeFromName);
 
     const EnumCase<WidgetTypes> widgets[] = {{WidgetTypes::Prize, 0, "Prize"},
-                                              {WidgetTypes::Pause, 1, "Pause"}};
+                                             {WidgetTypes::Pause, 1, "Pause"}};
     ExpectEnum(widgets, kWidgetTypeCount, WidgetTypeFromName);
 
     const EnumCase<AutoscaleTypes> scales[] = {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -26,6 +27,10 @@ struct FileRead {
 // links followed). Never blocks on a FIFO, and never reads more than `maxBytes` + 1 bytes,
 // even from a file that grows while it is read.
 FileRead ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+
+// Writes all of `text` to the open `fd` and closes it; 0 once every byte has reached the file
+// (a full disk shows only at the close), else the errno of what failed.
+int WriteAllAndClose(int fd, std::string_view text);
 
 // A size for a message: "512 bytes", "12 KiB", "4096 MiB" (rounded down).
 std::string SizeText(std::uintmax_t bytes);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/Log.h"
+#include "host/data/RegularFile.h"
 #include "host/store/FileSync.h"
 
 namespace host {
@@ -123,20 +124,7 @@ bool SettingsWriter::WriteFile(const std::string& text, std::string* why) const 
         *why = std::strerror(errno);
         return false;
     }
-    int error = 0;
-    for (size_t done = 0; done < text.size() && error == 0;) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote > 0) {
-            done += static_cast<size_t>(wrote);
-        } else if (wrote == 0) {
-            error = EIO;
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
+    int error = WriteAllAndClose(fd, text);
     if (error == 0) {
         fs::rename(temporary, _path, ec);
         error = ec.value();
