@@ -382,8 +382,7 @@ private:
                                                       made.inertia);
         piece.body = std::make_unique<btRigidBody>(info);
         host::ApplyBodyTuning(*piece.body, options_.tuning,
-                              kind == PieceKind::Sphere || kind == PieceKind::LyingCylinder ||
-                                  kind == PieceKind::UprightCylinder);
+                              kind == PieceKind::Sphere || kind == PieceKind::LyingCylinder);
         piece.body->setUserIndex(static_cast<int>(pieces_.size()));
         world_->addRigidBody(piece.body.get());
         rest_.Track(*piece.body);

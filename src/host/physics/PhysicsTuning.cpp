@@ -7,6 +7,7 @@
 #include "host/physics/PhysicsTuning.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace host {
@@ -111,8 +112,73 @@ RestKeeper::State* RestKeeper::Find(const btCollisionObject* object) {
     return it != bodies_.end() ? &it->second : nullptr;
 }
 
+bool RestKeeper::Held(const btRigidBody& body, const State& state) const {
+    if (!tuning_.lockToPlane) {
+        return true;
+    }
+    // Bullet's shapes are rounded by their collision margin (0.04 for hulls): a body is held a
+    // little beyond its outermost point, on the rounded corner.
+    constexpr btScalar kTolerance = btScalar(0.05);
+    const btScalar reach = kTolerance + state.rollingHold;
+    const btVector3& centre = body.getCenterOfMassPosition();
+    if (centre.x() >= state.supportLo - reach && centre.x() <= state.supportHi + reach) {
+        return true;  // over what it stands on
+    }
+    // Beside its points it may still hang or lean on them: whether pushes within their
+    // friction cones carry its weight, leaving no more turn than `reach` times the weight,
+    // tried on each basis of one, two and three cone edges.
+    struct Column {
+        btScalar x, y, turn;
+    };
+    std::vector<Column> columns;
+    for (const Touch& t : touches_) {
+        if (t.body != &body) {
+            continue;
+        }
+        for (const btScalar side : {btScalar(-1), btScalar(1)}) {
+            const btScalar dx = t.nx - side * t.friction * t.ny;
+            const btScalar dy = t.ny + side * t.friction * t.nx;
+            columns.push_back({dx, dy, (t.x - centre.x()) * dy - (t.y - centre.y()) * dx});
+        }
+    }
+    constexpr btScalar kEps = btScalar(1e-6);
+    const size_t n = columns.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Column& a = columns[i];
+        for (size_t j = i + 1; j < n; ++j) {
+            const Column& b = columns[j];
+            const btScalar det = a.x * b.y - b.x * a.y;
+            if (std::abs(det) > kEps) {
+                // The weight (0, 1) from a and b alone.
+                const btScalar u = -b.x / det, v = a.x / det;
+                if (u >= -kEps && v >= -kEps && std::abs(u * a.turn + v * b.turn) <= reach) {
+                    return true;
+                }
+            }
+            for (size_t k = j + 1; k < n; ++k) {
+                const Column& c = columns[k];
+                const btScalar d = a.x * (b.y * c.turn - c.y * b.turn) -
+                                   b.x * (a.y * c.turn - c.y * a.turn) +
+                                   c.x * (a.y * b.turn - b.y * a.turn);
+                if (std::abs(d) < kEps) {
+                    continue;
+                }
+                // Cramer's rule for (0, 1, 0).
+                const btScalar u = -(b.x * c.turn - c.x * b.turn) / d;
+                const btScalar v = (a.x * c.turn - c.x * a.turn) / d;
+                const btScalar w = -(a.x * b.turn - b.x * a.turn) / d;
+                if (u >= -kEps && v >= -kEps && w >= -kEps) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 void RestKeeper::Rest(btRigidBody& body, State& state) {
     state.resting = true;
+    state.touchedStep = step_;
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.setMassProps(0, btVector3(0, 0, 0));  // also sets CF_STATIC_OBJECT
@@ -134,20 +200,32 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
     const btScalar wakeV2 = tuning_.wakeLinearSpeed * tuning_.wakeLinearSpeed;
     const btScalar wakeW2 = tuning_.wakeAngularSpeed * tuning_.wakeAngularSpeed;
 
+    ++step_;
+    std::vector<btRigidBody*> unsupported;
     for (auto& [object, state] : bodies_) {
         if (state.resting) {
+            // Touching nothing since the last step: what held it up went away too slowly to
+            // wake it.
+            if (state.touchedStep + 1 < step_) {
+                unsupported.push_back(const_cast<btRigidBody*>(btRigidBody::upcast(object)));
+            }
             continue;
         }
         const btRigidBody* body = btRigidBody::upcast(object);
         const bool slow = body->getLinearVelocity().length2() < restV2 &&
                           body->getAngularVelocity().length2() < restW2;
         state.slowFor = slow ? state.slowFor + dt : 0;
+        state.supportLo = BT_LARGE_FLOAT;
+        state.supportHi = -BT_LARGE_FLOAT;
+        state.rollingHold = 0;
     }
 
     // Walk the contacts once: wake resting bodies touched by fast ones, and find which slow
     // bodies are held up by something that does not move.
     std::vector<btRigidBody*> toWake;
     std::vector<btRigidBody*> supported;
+    std::vector<btRigidBody*> touchingSlow;  // slow for the rest time, touching something
+    touches_.clear();
     btDispatcher* dispatcher = world.getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m) {
@@ -172,27 +250,61 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
             const bool otherStill = otherState ? otherState->resting : other->isStaticObject();
             auto* selfBody = const_cast<btRigidBody*>(btRigidBody::upcast(self));
             if (selfState->resting) {
+                selfState->touchedStep = step_;
                 const btRigidBody* otherBody = btRigidBody::upcast(other);
                 if (otherState && !otherState->resting && otherBody &&
                     (otherBody->getLinearVelocity().length2() > wakeV2 ||
                      otherBody->getAngularVelocity().length2() > wakeW2)) {
                     toWake.push_back(selfBody);
                 }
-            } else if (otherStill && selfState->slowFor >= tuning_.restTime) {
-                supported.push_back(selfBody);
+            } else if (selfState->slowFor >= tuning_.restTime) {
+                // Every touching point holds it up, whatever it touches.
+                // Points a little apart still push once the gap closes in the step.
+                for (int c = 0; c < manifold->getNumContacts(); ++c) {
+                    const btManifoldPoint& pt = manifold->getContactPoint(c);
+                    if (pt.getDistance() < btScalar(0.02)) {
+                        if (selfState->supportLo > selfState->supportHi) {
+                            touchingSlow.push_back(selfBody);
+                        }
+                        const btVector3& at =
+                            side == 0 ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB();
+                        // Bullet's normal points from B to A: it pushes A along it.
+                        const btVector3 push =
+                            side == 0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+                        selfState->supportLo = std::min(selfState->supportLo, at.x());
+                        selfState->supportHi = std::max(selfState->supportHi, at.x());
+                        selfState->rollingHold =
+                            std::max(selfState->rollingHold, pt.m_combinedRollingFriction);
+                        touches_.push_back(
+                            {selfBody, at.x(), at.y(), push.x(), push.y(), pt.m_combinedFriction});
+                    }
+                }
+                if (otherStill) {
+                    supported.push_back(selfBody);
+                }
             }
         }
     }
 
+    for (btRigidBody* body : unsupported) {
+        toWake.push_back(body);
+    }
     for (btRigidBody* body : toWake) {
         State* state = Find(body);
         if (state && state->resting) {
             Wake(*body, *state);
         }
     }
+    // Bullet would put a slow body's island to sleep after gDeactivationTime however it
+    // stands: one that its contacts do not hold is starting to tip, and is kept awake.
+    for (btRigidBody* body : touchingSlow) {
+        if (!Held(*body, *Find(body))) {
+            body->activate();
+        }
+    }
     for (btRigidBody* body : supported) {
         State* state = Find(body);
-        if (state && !state->resting) {
+        if (state && !state->resting && Held(*body, *state)) {
             Rest(*body, *state);
         }
     }
