@@ -243,6 +243,7 @@ private:
         info.m_startWorldTransform.setOrigin(btVector3(0, -h, 0));
         platform_ = std::make_unique<btRigidBody>(info);
         host::ApplyBodyTuning(*platform_, options_.tuning);
+        platform_->setRollingFriction(options_.tuning.staticRollingFriction);
         world_->addRigidBody(platform_.get());
     }
 

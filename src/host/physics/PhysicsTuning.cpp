@@ -6,6 +6,8 @@
 
 #include "host/physics/PhysicsTuning.h"
 
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,6 +15,23 @@
 namespace host {
 
 namespace {
+// Bits of a tuned body's user index 3 (Bullet leaves it at -1 on other bodies).
+constexpr int kRollsBit = 1;
+constexpr int kLetGoBit = 2;  // rolling friction let go: the body is tipping about a corner
+bool HasBit(const btCollisionObject& o, int bit) {
+    const int flags = o.getUserIndex3();
+    return flags >= 0 && (flags & bit) != 0;
+}
+void SetBit(btCollisionObject& o, int bit, bool on) {
+    const int flags = std::max(o.getUserIndex3(), 0);
+    o.setUserIndex3(on ? flags | bit : flags & ~bit);
+}
+btScalar CombinedRollingFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    if (HasBit(*a, kLetGoBit) || HasBit(*b, kLetGoBit)) {
+        return 0;
+    }
+    return btManifoldResult::calculateCombinedRollingFriction(a, b);
+}
 void Pad(btVector3& aabbMin, btVector3& aabbMax) {
     const btVector3 pad(kShapeAabbPad, kShapeAabbPad, kShapeAabbPad);
     aabbMin -= pad;
@@ -50,12 +69,16 @@ void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tunin
 
     // Bullet keeps this as a process global; every world in the process shares it.
     gDeactivationTime = tuning.deactivationTime;
+    // Also a process global: no rolling friction on a contact of a body that was let go.
+    gCalculateCombinedRollingFrictionCallback = &CombinedRollingFriction;
 }
 
 void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning, bool round) {
     body.setDamping(tuning.linearDamping, tuning.angularDamping);
     body.setFriction(tuning.friction);
     body.setRollingFriction(round ? tuning.roundRollingFriction : tuning.rollingFriction);
+    body.setUserIndex3(0);
+    SetBit(body, kRollsBit, round);
     body.setSpinningFriction(tuning.spinningFriction);
     body.setRestitution(tuning.restitution);
     body.setSleepingThresholds(tuning.linearSleepingThreshold, tuning.angularSleepingThreshold);
@@ -116,10 +139,11 @@ bool RestKeeper::Held(const btRigidBody& body, const State& state) const {
     if (!tuning_.lockToPlane) {
         return true;
     }
-    // Bullet's shapes are rounded by their collision margin (0.04 for hulls): a body is held a
-    // little beyond its outermost point, on the rounded corner.
-    constexpr btScalar kTolerance = btScalar(0.05);
-    const btScalar reach = kTolerance + state.rollingHold;
+    // A little beyond its points: Bullet's points on a rounded corner or a hull's edge stand
+    // a little apart from where the shapes meet.
+    constexpr btScalar kTolerance = btScalar(0.03);
+    // A body that rolls is also held by its rolling friction.
+    const btScalar reach = kTolerance + (HasBit(body, kRollsBit) ? state.rollingHold : 0);
     const btVector3& centre = body.getCenterOfMassPosition();
     if (centre.x() >= state.supportLo - reach && centre.x() <= state.supportHi + reach) {
         return true;  // over what it stands on
@@ -178,6 +202,7 @@ bool RestKeeper::Held(const btRigidBody& body, const State& state) const {
 
 void RestKeeper::Rest(btRigidBody& body, State& state) {
     state.resting = true;
+    SetBit(body, kLetGoBit, false);
     state.touchedStep = step_;
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
@@ -199,6 +224,8 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
     const btScalar restW2 = tuning_.restAngularSpeed * tuning_.restAngularSpeed;
     const btScalar wakeV2 = tuning_.wakeLinearSpeed * tuning_.wakeLinearSpeed;
     const btScalar wakeW2 = tuning_.wakeAngularSpeed * tuning_.wakeAngularSpeed;
+    const btScalar sleepV2 = tuning_.linearSleepingThreshold * tuning_.linearSleepingThreshold;
+    const btScalar sleepW2 = tuning_.angularSleepingThreshold * tuning_.angularSleepingThreshold;
 
     ++step_;
     std::vector<btRigidBody*> unsupported;
@@ -215,16 +242,20 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
         const bool slow = body->getLinearVelocity().length2() < restV2 &&
                           body->getAngularVelocity().length2() < restW2;
         state.slowFor = slow ? state.slowFor + dt : 0;
+        // Slow enough for Bullet to count towards putting its island to sleep.
+        state.calm = body->getLinearVelocity().length2() < sleepV2 &&
+                     body->getAngularVelocity().length2() < sleepW2;
         state.supportLo = BT_LARGE_FLOAT;
         state.supportHi = -BT_LARGE_FLOAT;
         state.rollingHold = 0;
+        state.touching = false;
     }
 
     // Walk the contacts once: wake resting bodies touched by fast ones, and find which slow
     // bodies are held up by something that does not move.
     std::vector<btRigidBody*> toWake;
     std::vector<btRigidBody*> supported;
-    std::vector<btRigidBody*> touchingSlow;  // slow for the rest time, touching something
+    std::vector<btRigidBody*> touchingCalm;  // calm (see State), touching something
     touches_.clear();
     btDispatcher* dispatcher = world.getDispatcher();
     const int manifolds = dispatcher->getNumManifolds();
@@ -257,29 +288,36 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
                      otherBody->getAngularVelocity().length2() > wakeW2)) {
                     toWake.push_back(selfBody);
                 }
-            } else if (selfState->slowFor >= tuning_.restTime) {
+            } else if (selfState->calm) {
                 // Every touching point holds it up, whatever it touches.
                 // Points a little apart still push once the gap closes in the step.
                 for (int c = 0; c < manifold->getNumContacts(); ++c) {
                     const btManifoldPoint& pt = manifold->getContactPoint(c);
                     if (pt.getDistance() < btScalar(0.02)) {
-                        if (selfState->supportLo > selfState->supportHi) {
-                            touchingSlow.push_back(selfBody);
+                        if (!selfState->touching) {
+                            selfState->touching = true;
+                            touchingCalm.push_back(selfBody);
                         }
                         const btVector3& at =
                             side == 0 ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB();
                         // Bullet's normal points from B to A: it pushes A along it.
                         const btVector3 push =
                             side == 0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
-                        selfState->supportLo = std::min(selfState->supportLo, at.x());
-                        selfState->supportHi = std::max(selfState->supportHi, at.x());
+                        // Only a push that could carry the weight alone (the upright
+                        // within its friction cone) marks where it stands; one from the
+                        // side, as a wall's, only counts in Held's cones.
+                        const btScalar mu = pt.m_combinedFriction;
+                        if (push.y() > 0 && push.y() * push.y() * (1 + mu * mu) >= 1) {
+                            selfState->supportLo = std::min(selfState->supportLo, at.x());
+                            selfState->supportHi = std::max(selfState->supportHi, at.x());
+                        }
                         selfState->rollingHold =
                             std::max(selfState->rollingHold, pt.m_combinedRollingFriction);
                         touches_.push_back(
                             {selfBody, at.x(), at.y(), push.x(), push.y(), pt.m_combinedFriction});
                     }
                 }
-                if (otherStill) {
+                if (otherStill && selfState->slowFor >= tuning_.restTime) {
                     supported.push_back(selfBody);
                 }
             }
@@ -296,15 +334,35 @@ void RestKeeper::Update(btDiscreteDynamicsWorld& world, btScalar dt) {
         }
     }
     // Bullet would put a slow body's island to sleep after gDeactivationTime however it
-    // stands: one that its contacts do not hold is starting to tip, and is kept awake.
-    for (btRigidBody* body : touchingSlow) {
-        if (!Held(*body, *Find(body))) {
-            body->activate();
+    // stands: one that its contacts do not hold is starting to tip, and is kept awake. Rolling
+    // friction would hold it there, tilted on a corner, so a body that does not roll is let go
+    // of it until it stands where its contacts hold it.
+    bool lettingGo = false;
+    for (btRigidBody* body : touchingCalm) {
+        State& state = *Find(body);
+        state.held = Held(*body, state);
+        if (state.held) {
+            SetBit(*body, kLetGoBit, false);
+            continue;
+        }
+        body->activate();
+        if (!HasBit(*body, kRollsBit) && !HasBit(*body, kLetGoBit)) {
+            SetBit(*body, kLetGoBit, true);
+            lettingGo = true;
+        }
+    }
+    // Its contact points keep the friction they were made with until they are found again.
+    for (int m = 0; lettingGo && m < manifolds; ++m) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        if (HasBit(*manifold->getBody0(), kLetGoBit) || HasBit(*manifold->getBody1(), kLetGoBit)) {
+            for (int c = 0; c < manifold->getNumContacts(); ++c) {
+                manifold->getContactPoint(c).m_combinedRollingFriction = 0;
+            }
         }
     }
     for (btRigidBody* body : supported) {
         State* state = Find(body);
-        if (state && !state->resting && Held(*body, *state)) {
+        if (state && !state->resting && state->held) {
             Rest(*body, *state);
         }
     }

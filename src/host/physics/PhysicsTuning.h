@@ -46,19 +46,23 @@ struct PhysicsTuning {
     // A tumbling piece keeps 30% of its spin after a second, so one knocked off the pile's top
     // stops turning over on the way down.
     btScalar angularDamping = btScalar(0.7);
-    // 0.81 between two pieces: with 0.64 freshly landed pieces slid down the pile's flank;
-    // 1.0-1.5 made piles creep and twitch.
-    btScalar friction = btScalar(0.9);
+    // 0.85 between two pieces: with 0.64 freshly landed pieces slid down the pile's flank;
+    // 1.0-1.5 made piles creep and twitch. 0.92 rather than 0.9 once rolling friction let go
+    // of tipping pieces (see docs/physics-tuning.md).
+    btScalar friction = btScalar(0.92);
     // Bullet's rolling friction resists turning about a contact point by up to this lever arm
     // times the contact force (summed over both bodies, each times the other's friction), so
-    // it holds a body tilted on one corner while its centre of mass is within the lever of the
-    // corner: at 0.1 (0.18 combined) a mug stood on one corner at 20 degrees. A body that tips
-    // about its corners needs none, so only bodies that roll have it.
-    btScalar rollingFriction = btScalar(0);
+    // it also holds a body tilted on one corner while its centre of mass is within the lever
+    // of the corner: at 0.1 (0.18 combined) a mug stood on one corner at 20 degrees. It damps
+    // rocking in the pile, so bodies keep it, but RestKeeper lets go of it for a body that does
+    // not roll as soon as its contacts alone do not hold it, and the body tips.
+    btScalar rollingFriction = btScalar(0.08);
     // Bodies that roll in the plane they turn in (spheres, cans lying along the turning axis):
     // without rolling friction they roll off the platform, and at 0.1 a can landing on the
     // pile's top rolled down its whole flank for 2 s.
     btScalar roundRollingFriction = btScalar(0.25);
+    // Static bodies (the platform): what a round body rolling on it meets besides its own.
+    btScalar staticRollingFriction = btScalar(0.2);
     btScalar spinningFriction = btScalar(0);
     // Household pieces do not bounce; any restitution keeps the pile jittering.
     btScalar restitution = btScalar(0);
@@ -156,6 +160,9 @@ private:
         // This step's touching points along x (plane-locked bodies), and the most any of
         // their contacts' rolling friction can hold the centre of mass off them.
         btScalar supportLo = 0, supportHi = 0, rollingHold = 0;
+        bool calm = false;         // under Bullet's sleeping thresholds this step
+        bool touching = false;     // this step, calm and touching something
+        bool held = false;         // this step's Held, for those
         uint64_t touchedStep = 0;  // while resting: the last update it touched something
     };
     // The body's centre of mass is over its touching points (within what rolling friction

@@ -362,7 +362,7 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         bt.setUserIndex2(rb && rb->isKinematic ? PhysicsBody::kAlwaysAwake
                                                : static_cast<int>(_step + 1));
         bt.setFriction(_tuning.friction);
-        bt.setRollingFriction(_tuning.rollingFriction);
+        bt.setRollingFriction(_tuning.staticRollingFriction);
         bt.setRestitution(_tuning.restitution);
         if (dynamic) {
             ApplyBodyTuning(bt, _tuning, Rolls(*rb, solids));
