@@ -45,6 +45,7 @@
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
 #include "host/ui/UiCanvas.h"
+#include "host/ui/UiLayout.h"
 #include "rules/GameData.h"
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
@@ -583,6 +584,15 @@ bool GameApp::PressPause() {
     return at.has_value();
 }
 
+bool GameApp::PressResume() {
+    Session& s = *_session;
+    const auto at = s.withProgramTouches ? game::PauseWidget::ResumeButtonAt() : std::nullopt;
+    if (at) {
+        s.programTouches.Tap(*at, WithProgramTouches::kFinger);
+    }
+    return at.has_value();
+}
+
 void GameApp::SaveScreenshot() {
     Session& s = *_session;
     if (!s.window || !_options.screenshot || s.screenshotTaken) {
@@ -611,11 +621,17 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
             return std::nullopt;
         }
         const std::vector<SDL_Keycode> keys = s.window->TakeKeyPresses();
-        // Esc in play opens the pause card; on the card, or on any other screen, it quits.
+        // Esc in play opens the pause card; on the card, or on any other screen, it quits. A
+        // page cannot end itself: there a second Esc resumes, and elsewhere Esc does nothing.
         if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() && !PressPause()) {
-            s.ended = true;
-            return std::nullopt;
+            if (host::Window::CanQuit()) {
+                s.ended = true;
+                return std::nullopt;
+            }
+            PressResume();
         }
+        scene.SetSafeInsets(s.window->SafeInsets() *
+                            glm::vec4(glm::vec2(s.header.screen), glm::vec2(s.header.screen)));
         s.sound->HandleKeys(keys);
         s.sound->SetPaused(s.window->Suspended());
         // Hidden in play, the game pauses, and the card is up when it comes back.
@@ -718,6 +734,17 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
         return std::nullopt;
     }
     return wait;
+}
+
+nlohmann::json GameApp::ElementOnScreen(const std::string& path) const {
+    const host::Scene* scene = _session && _session->scene ? _session->scene.get() : nullptr;
+    const host::SceneObject* object = scene ? scene->Find(path) : nullptr;
+    const auto rect = object ? host::UiLayout::ScreenRect(*object) : std::nullopt;
+    if (!rect) {
+        return nullptr;
+    }
+    return {{"rect", {rect->x, rect->y, rect->z, rect->w}},
+            {"screen", {scene->ScreenSize().x, scene->ScreenSize().y}}};
 }
 
 RunReport GameApp::Report() const {

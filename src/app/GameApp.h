@@ -73,6 +73,10 @@ public:
 
     // The run's report so far.
     RunReport Report() const;
+    // Where an interface element (a scene path such as "UI/Game/PauseButton") is on the
+    // screen this frame, as a JSON object: its rectangle (x0, y0, x1, y1 in screen pixels from
+    // the bottom left) and the screen's size; null when it is not shown.
+    nlohmann::json ElementOnScreen(const std::string& path) const;
     // Called after the frame in which a level ended, with the report up to it.
     std::function<void(const RunReport&)> onLevelEnd;
 
@@ -81,6 +85,8 @@ private:
     void SaveScreenshot();
     // Presses the pause button, where the game in play shows one; false where there is none.
     bool PressPause();
+    // Presses the pause card's Resume while the card is up; false where it is not.
+    bool PressResume();
 
     CommandLine _options;
     std::unique_ptr<Session> _session;

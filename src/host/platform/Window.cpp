@@ -102,6 +102,10 @@ void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+bool Window::CanQuit() {
+    return true;
+}
+
 bool Window::Pump() {
     SDL_Event event;
     int w = 0, h = 0;

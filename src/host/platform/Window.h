@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <chrono>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,6 +56,12 @@ public:
     SdlTouchSource& Touches() { return _touches; }
     // Keys pressed since the last call (Escape too: what it does is the program's choice).
     std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
+    // Whether the program may end itself (a desktop window closes; a page stays until the
+    // browser leaves it).
+    static bool CanQuit();
+    // The part of the window a notch, rounded corners or a home bar cover, as shares of its
+    // width and height from each edge (left, bottom, right, top); zero on the desktop.
+    glm::vec4 SafeInsets() const { return _safeInsets; }
 
 private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -62,6 +69,7 @@ private:
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
+    glm::vec4 _safeInsets{0.0f};
     SdlTouchSource _touches;
     std::vector<SDL_Keycode> _keyPresses;
 };
