@@ -52,7 +52,7 @@ std::filesystem::path DefaultDataDir();
 // bad data, 1 when the machine cannot run it (no window, unwritable report).
 //
 // Run() is the whole program on the desktop. A platform whose frames the system calls (the
-// browser) calls Start() once, Frame() from each frame callback until it returns null, then
+// browser) calls Start() once, Frame() from each frame callback until it returns false, then
 // Finish().
 class GameApp {
 public:
@@ -65,9 +65,9 @@ public:
 
     // Everything before the first frame; the exit code when the run cannot start.
     std::optional<int> Start();
-    // One frame of the run: how long to wait before the next one (frames are paced to the
-    // display where its swap does not wait), or null once the run is over.
-    std::optional<std::chrono::microseconds> Frame();
+    // One frame of the run (a window paces its pictures to the display itself); false once the
+    // run is over.
+    bool Frame();
     // After the last frame: ends the scene, saves the store, writes the report; the exit code.
     int Finish();
 

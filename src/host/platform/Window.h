@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/platform/PresentPacer.h"
 #include "host/platform/SdlTouchSource.h"
 
 namespace host {
@@ -49,7 +50,9 @@ public:
     // One refresh of the display the window is on; 1/60 s where the display tells none.
     std::chrono::duration<double> RefreshInterval() const;
     void Clear(float r, float g, float b);
-    void Present();
+    // Shows the frame; returns the seconds it waited first to pace frames where the swap does
+    // not wait for the display (PresentPacer), which are no part of the frame's work.
+    double Present();
     // Writes the current back buffer as a PNG; false on failure.
     bool SaveScreenshot(const std::string& file) const;
 
@@ -70,6 +73,7 @@ private:
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
     glm::vec4 _safeInsets{0.0f};
+    PresentPacer _pacer{1.0 / 60};
     SdlTouchSource _touches;
     std::vector<SDL_Keycode> _keyPresses;
 };

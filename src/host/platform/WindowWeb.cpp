@@ -177,8 +177,9 @@ void Window::Clear(float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void Window::Present() {
-    // The browser shows the canvas when the frame callback returns.
+double Window::Present() {
+    // The browser shows the canvas when the frame callback returns, at the display's rate.
+    return 0;
 }
 
 bool Window::SaveScreenshot(const std::string& file) const {
