@@ -7,6 +7,7 @@
 import {test, before, after, afterEach} from 'node:test';
 import assert from 'node:assert/strict';
 import {cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {ROOT, PHONE, launch, phonePage, startServer} from './browser.mjs';
 import {decodePng, region, difference} from './png.mjs';
@@ -578,6 +579,72 @@ test('a tab whose lock comes late reloads to save instead of writing its old cop
   assert.ok((await storeOf(page)).passed?.includes(1), 'the reloaded tab lost the progress');
   await page.close();
   await other.close();
+});
+
+// A collector on another origin, as the README asks of one: it answers the CORS preflight
+// for the page's origin, with credentials for the beacon (which a browser always sends with
+// them), and keeps every post; the next `refuse` posts are answered 503.
+async function collector() {
+  const posts = [];
+  const preflights = [];
+  let refuse = 0;
+  const server = http.createServer((req, res) => {
+    const cors = {'Access-Control-Allow-Origin': req.headers.origin || '*',
+                  'Access-Control-Allow-Credentials': 'true',
+                  'Access-Control-Allow-Methods': 'POST',
+                  'Access-Control-Allow-Headers': 'Content-Type'};
+    if (req.method === 'OPTIONS') {
+      preflights.push(req.headers.origin);
+      res.writeHead(204, cors).end();
+      return;
+    }
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      const refused = refuse > 0;
+      if (refused) refuse--;
+      posts.push({at: Date.now(), refused, type: req.headers['content-type'], body});
+      res.writeHead(refused ? 503 : 200, {...cors, 'Content-Type': 'application/json'})
+        .end(refused ? '' : '{}');
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {posts, preflights, url: `http://127.0.0.1:${server.address().port}/v1/logs`,
+          refuseNext: (n) => { refuse = n; },
+          close: () => new Promise((r) => server.close(r))};
+}
+
+test('analytics go to ?analytics=URL by fetch, and what is queued goes with the page hiding',
+     async () => {
+  const sink = await collector();
+  try {
+    // The first post is refused: the record waits for the retry, two seconds on.
+    sink.refuseNext(1);
+    const page = await open(`?level=1&store=:memory:&analytics=${encodeURIComponent(sink.url)}`);
+    await running(page, 'with a collector');
+    const refused = await until('a post from the page', () => sink.posts[0], {timeout: 20000});
+    assert.ok(refused.refused && /game_started/.test(refused.body),
+              `the first post is not the level's start: ${refused.body.slice(0, 200)}`);
+    assert.match(refused.type ?? '', /application\/json/);
+    assert.ok(sink.preflights.includes(new URL(server.url).origin),
+              `no CORS preflight from the page's origin (${sink.preflights})`);
+    // Hidden before the retry: no frames run, so only the hiding can send it.
+    const cover = await browser.newPage();
+    openPages.push(cover);
+    const sent = await until('the queued record going as the page hides', () =>
+      sink.posts.find((p) => !p.refused && /game_started/.test(p.body)), {timeout: 10000})
+      .catch((e) => {
+        throw new Error(`${e.message}: posts ${JSON.stringify(sink.posts.map((p) =>
+          [p.at - refused.at, p.refused]))}\n    ${logOf(page)}`);
+      });
+    assert.ok(sent.at - refused.at < 1900,
+              `the record came ${sent.at - refused.at} ms after the refusal, as a retry would`);
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    await cover.close();
+    await page.close();
+  } finally {
+    await sink.close();
+  }
 });
 
 test('offline, the page starts from the service worker', async () => {
