@@ -217,6 +217,20 @@ test('without WebGL 2 the page says so instead of going blank', async () => {
   await page.close();
 });
 
+test('an address with a bad option shows why the game stopped', async () => {
+  const page = await phonePage(browser);
+  openPages.push(page);
+  await page.goto(server.url + '?level=999&store=:memory:', {waitUntil: 'load'});
+  const text = await until('the message of the stopped game', () => page.evaluate(() => {
+    const m = document.getElementById('message');
+    return m && !m.hidden ? document.getElementById('message-text').textContent : null;
+  }));
+  assert.match(text, /no level 999/, 'the message does not say what was wrong');
+  assert.equal(await page.evaluate(() => window.heapfallExitCode), 2);
+  await shot(page, '01-bad-option.png');
+  await page.close();
+});
+
 let firstShot = null;
 
 test('the page loads with a progress bar into the game, full screen as a phone', async () => {
