@@ -112,7 +112,10 @@ TEST_F(UiDataChecksTest, EachBrokenExpectationOfTheScreensIsOneLine) {
          "got none"},
         {"star figures asking less for three stars than for two",
          Edit("ui/level-end.json", {"LevelEnd"}, "LevelEndStars",
-              [](json& c) { c["figures"][0]["threeStars"] = 40; }),
+              [](json& c) {
+                  c["figures"][0]["threeStars"] = 40;
+                  c["figures"][0]["twoStars"] = 24;
+              }),
          "data/scene.json: UI/LevelEnd: expected its LevelEndStars's figures for level 1 with 1 "
          "<= threeStars <= twoStars, got 40 and 24"},
         {"the pause card without its Resume",
