@@ -108,6 +108,14 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Records refused one by one, with none taken in between, before the collector is taken to
+    // refuse everything (a wrong path, no access) rather than these records.
+    static constexpr size_t kMaxRefusedAlone = 8;
+
+    // A cap or a batch of zero would mean nothing could ever be kept or sent.
+    static Options AtLeastOne(Options options);
+    // The record of a report, counted as reported.
+    AnalyticsRecord MakeRecord(AnalyticsEvent event);
     void Report(AnalyticsEvent event);
     void RunWriter();
     void RunSender();

@@ -57,6 +57,10 @@ public:
     std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
 
 private:
+    // Opens the window and its context; on failure throws std::runtime_error with SDL's reason
+    // (`context` names the context), leaving nothing open.
+    void Open(const std::string& title, int position, glm::ivec2 size, Uint32 flags,
+              const char* context);
     void HandleWindowEvent(const SDL_WindowEvent& event);
 
     SDL_Window* _window = nullptr;
