@@ -244,6 +244,7 @@ void DurableAnalyticsClient::DeliverBatch() {
     std::vector<AnalyticsRecord> batch;
     {
         std::lock_guard queueLock(_queueMutex);
+        TakeGeneration();
         batch = _queue->Oldest(_batchLimit, _refusedAlone);
     }
     if (batch.empty()) {
@@ -269,7 +270,11 @@ void DurableAnalyticsClient::DeliverBatch() {
             done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
             {
                 std::lock_guard queueLock(_queueMutex);
-                _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+                // On failure, or in a file the queue moved to meanwhile, whose seqs are other
+                // records', they go again: a duplicate, never a loss.
+                if (_queue->Generation() == _seqGeneration) {
+                    _queue->Remove(done);
+                }
                 waiting = _queue->Count();
             }
             delivered = batch.size();

@@ -36,6 +36,13 @@ void DurableAnalyticsClient::GameFinished(std::string_view level, bool completed
     Report(AnalyticsEvent::GameFinished(level, completed, score));
 }
 
+void DurableAnalyticsClient::TakeGeneration() {
+    if (_queue->Generation() != _seqGeneration) {
+        _refusedAlone.clear();
+        _seqGeneration = _queue->Generation();
+    }
+}
+
 AnalyticsRecord DurableAnalyticsClient::MakeRecord(AnalyticsEvent event) {
     AnalyticsRecord record;
     record.id = RandomId();

@@ -191,6 +191,7 @@ void DurableAnalyticsClient::Poll() {
         if (_stats.waiting == 0 || Clock::now() < _sendAt) {
             return;
         }
+        TakeGeneration();
         _fetchBatch = _queue->Oldest(_batchLimit, _refusedAlone);
         if (_fetchBatch.empty()) {
             // Everything left was refused alone: the records may be fine and the collector not.
@@ -220,7 +221,11 @@ void DurableAnalyticsClient::Poll() {
         }
         // The collector took these, so the ones it refused alone were at fault.
         done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
-        _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+        // On failure, or in a file the queue moved to meanwhile, whose seqs are other
+        // records', they go again: a duplicate, never a loss.
+        if (_queue->Generation() == _seqGeneration) {
+            _queue->Remove(done);
+        }
         FileSync::Changed();
         const int64_t rejected = otlp::RejectedLogRecords(answer ? answer.get() : "");
         _stats.delivered += batch.size();
