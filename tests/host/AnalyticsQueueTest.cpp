@@ -250,7 +250,7 @@ TEST_F(AnalyticsQueueTest, AFileDeletedOrReplacedWhileOpenIsFollowedWithItsRecor
         queue.reset();
         auto reopened = Open();
         const std::vector<AnalyticsRecord> after = reopened->Oldest(10);
-        EXPECT_EQ(Events(after), expected);
+        ASSERT_EQ(Events(after), expected);
         EXPECT_EQ(reopened->InstallId(), installId);
         if (!c.otherQueue) {
             EXPECT_EQ(after[0].seq, before[0].seq) << "kept where nothing else has it";
