@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace host {
@@ -78,6 +79,10 @@ void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+bool Window::CanQuit() {
+    return true;
+}
+
 bool Window::Pump() {
     SDL_Event event;
     int w = 0, h = 0;
@@ -108,8 +113,21 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::Present() {
+double Window::Present() {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    _pacer.SetRefresh(RefreshInterval().count());
+    const Clock::time_point drawn = Clock::now();
+    const double wait = _pacer.WaitBeforeSwap(seconds(drawn));
+    if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    const Clock::time_point began = Clock::now();
     SDL_GL_SwapWindow(_window);
+    _pacer.Swapped(seconds(began), seconds(Clock::now()));
+    return std::chrono::duration<double>(began - drawn).count();
 }
 
 }  // namespace host
