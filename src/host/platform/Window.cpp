@@ -68,6 +68,7 @@ void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             _suspended = true;
+            _wentHidden = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -88,6 +89,7 @@ bool Window::Pump() {
     int w = 0, h = 0;
     SDL_GetWindowSize(_window, &w, &h);
     const glm::ivec2 drawable = DrawableSize();
+    _wentHidden = _suspended;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             return false;

@@ -43,6 +43,9 @@ public:
     bool Pump();
     // Hidden or minimised: the frame loop should not advance.
     bool Suspended() const { return _suspended; }
+    // Hidden or minimised at some moment of the last Pump, even when back by its end: a hiding
+    // shorter than a frame (or than a frame on a loaded machine) still pauses the game.
+    bool WentHidden() const { return _wentHidden; }
     // Blocks until an event arrives or the timeout passes (used while suspended).
     void WaitForEvent(int milliseconds);
 
@@ -76,6 +79,7 @@ private:
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
+    bool _wentHidden = false;
     glm::vec4 _safeInsets{0.0f};
     PresentPacer _pacer{1.0 / 60};
     SdlTouchSource _touches;

@@ -135,6 +135,7 @@ bool Window::Pump() {
         _touches.Handle(event, {w, h}, drawable);
     }
     _suspended = hidden;
+    _wentHidden = hidden;
     return true;
 }
 
