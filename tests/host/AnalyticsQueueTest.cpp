@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -258,6 +259,38 @@ TEST_F(AnalyticsQueueTest, AFileDeletedOrReplacedWhileOpenIsFollowedWithItsRecor
             EXPECT_EQ(after[0].id, before[0].id);
         }
     }
+}
+
+// Its folder gone too, and a file in its place: the queue keeps to the file it has open
+// (nothing is lost while the game runs) and says so once, and makes the file again once it
+// can.
+TEST_F(AnalyticsQueueTest, AQueueWhoseFolderWentKeepsItsRecordsUntilItCanMakeTheFileAgain) {
+    const auto folder = dir.path() / "data";
+    path = folder / "analytics.db";
+    std::filesystem::create_directories(folder);
+    auto queue = Open();
+    Push(*queue, AnalyticsEvent::GameStarted("1"));
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    testing::internal::CaptureStderr();
+    Push(*queue, AnalyticsEvent::GameStarted("2"));
+    Push(*queue, AnalyticsEvent::GameStarted("3"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "heapfall: analytics queue " + path.string() +
+                  " went while the game ran and cannot be made again; its records are kept in "
+                  "memory until it can be\n");
+    EXPECT_EQ(queue->Count(), 3u);
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directories(folder);
+    testing::internal::CaptureStderr();
+    queue->Refresh();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("made it again with the 3 records"),
+              std::string::npos);
+    queue.reset();
+    EXPECT_EQ(Events(Open()->Oldest(10)),
+              (std::vector{AnalyticsEvent::GameStarted("1"), AnalyticsEvent::GameStarted("2"),
+                           AnalyticsEvent::GameStarted("3")}));
 }
 
 }  // namespace

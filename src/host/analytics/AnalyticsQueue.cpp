@@ -98,7 +98,6 @@ void AnalyticsQueue::RememberFile() {
 
 void AnalyticsQueue::FollowFile() {
     const bool deleted = !FileIdOf(_path);
-    const std::vector<AnalyticsRecord> held = Oldest(kEvery);
     // SQLite would take a log of this file left at the path for the next file's own.
     const std::string real = RealPath(_path);
     std::error_code ec;
@@ -110,6 +109,8 @@ void AnalyticsQueue::FollowFile() {
     }
     std::string warning;
     std::unique_ptr<AnalyticsQueue> there = Open(_path, _capacity, &warning);
+    const std::vector<AnalyticsRecord> held =
+        there ? Oldest(kEvery) : std::vector<AnalyticsRecord>();
     if (there == nullptr || !there->TakeIn(held, _installId, _dropped)) {
         if (!_warnedFollow) {
             _warnedFollow = true;
