@@ -27,18 +27,31 @@ glm::ivec2 CssSize() {
             std::max(1, static_cast<int>(std::lround(h)))};
 }
 
-// The browser calls no frames while the page is hidden, so the frame loop never sees the window
-// go: the page stops SDL's sound itself then, and starts it again when it is shown.
+// The page runs SDL's sound itself. The browser calls no frames while the page is hidden, so
+// the frame loop never sees the window go: the page stops the sound then and starts it again
+// when it is shown. And phones start a page's sound muted until a touch: SDL resumes it on the
+// first touchstart only, which browsers do not count as a user's gesture (the end of a touch,
+// a click or a key is), so each of those resumes it while it is still held.
 // clang-format off
-EM_JS(void, heapfall_pause_sound_while_hidden, (), {
+EM_JS(void, heapfall_manage_sound, (), {
+    var context = function() { return Module["SDL2"] && Module["SDL2"].audioContext; };
     document.addEventListener("visibilitychange", function() {
-        var context = Module["SDL2"] && Module["SDL2"].audioContext;
-        if (!context) return;
+        var c = context();
+        if (!c) return;
         if (document.visibilityState === "hidden") {
-            context.suspend();
-        } else if (context.state === "suspended") {
-            context.resume();
+            c.suspend();
+        } else if (c.state === "suspended") {
+            c.resume();
         }
+    });
+    var unlock = function() {
+        var c = context();
+        if (c && c.state === "suspended" && document.visibilityState !== "hidden") {
+            c.resume().catch(function() {});
+        }
+    };
+    ["touchend", "pointerup", "mousedown", "keydown", "click"].forEach(function(type) {
+        document.addEventListener(type, unlock, {capture : true, passive : true});
     });
 });
 // clang-format on
@@ -84,7 +97,7 @@ Window::Window(const Options& options) {
     const glm::ivec2 size = options.hidden ? options.size : CssSize();
     Open(options.title, SDL_WINDOWPOS_UNDEFINED, size,
          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, "a WebGL 2 context");
-    heapfall_pause_sound_while_hidden();
+    heapfall_manage_sound();
 }
 
 glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 /*usable*/) {
@@ -147,6 +160,13 @@ glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
     emscripten_get_canvas_element_size(kCanvas, &w, &h);
     return {w, h};
+}
+
+double Window::FrameCost(double work, double interval) const {
+    // The callback itself returns after its CPU work; the browser calls the next one a
+    // refresh later when the drawing kept up, two or more when it did not.
+    const double refresh = RefreshInterval().count();
+    return interval > refresh * 1.5 ? std::max(work, interval) : work;
 }
 
 double Window::Present() {
