@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/platform/StartupTrace.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -16,6 +18,7 @@ Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();
@@ -46,6 +49,7 @@ Window::Window(const Options& options) {
     }
     _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    StartupMark("created");
     if (!_window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -141,6 +145,11 @@ void Window::Clear(float r, float g, float b) {
 
 void Window::Present() {
     SDL_GL_SwapWindow(_window);
+    static bool first = true;  // the start ends with the process's first frame shown
+    if (first) {
+        first = false;
+        StartupMark("shown");
+    }
 }
 
 bool Window::SaveScreenshot(const std::string& file) const {
