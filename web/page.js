@@ -30,6 +30,9 @@
   document.addEventListener('wheel', (e) => { if (e.ctrlKey) e.preventDefault(); },
                             {passive: false});
 
+  // Keys (Esc for the pause card) go to the canvas: it takes the focus back at each touch.
+  document.addEventListener('pointerdown', () => canvas.focus({preventScroll: true}));
+
   // --- Layout ------------------------------------------------------------------------------
   // The largest rectangle of a phone's proportions inside the viewport, centred; on a phone
   // held upright that is the whole screen.
@@ -45,6 +48,25 @@
     return {left, top, width: w, height: h};
   }
   let rect = layout();
+
+  // The safe area the page was told to take in place of the device's own (?safe-area=top,
+  // right,bottom,left in CSS pixels): how a phone with a notch looks on any browser. It goes
+  // to the probe and to the page's own lines through CSS variables.
+  const forcedSafe = (() => {
+    const text = new URLSearchParams(location.search).get('safe-area');
+    if (!text) return null;
+    const v = text.split(',').map(Number);
+    if (v.length !== 4 || v.some((x) => !Number.isFinite(x) || x < 0 || x > 2000)) {
+      console.warn('heapfall: safe-area wants four numbers, top,right,bottom,left:', text);
+      return null;
+    }
+    return v;
+  })();
+  if (forcedSafe) {
+    ['top', 'right', 'bottom', 'left'].forEach((side, i) => {
+      document.documentElement.style.setProperty('--safe-' + side, forcedSafe[i] + 'px');
+    });
+  }
 
   // The screen the game should draw: CSS size of the canvas, the pixel ratio, and the safe
   // area (notch, rounded corners, home bar) as insets in CSS pixels from the canvas's edges.
@@ -122,8 +144,8 @@
     const got = Object.fromEntries(names.map((n) => [n, 0]));
     const update = () => {
       const done = Object.values(got).reduce((a, b) => a + b, 0);
-      setProgress(done / total, 'Loading… ' + (done / 1048576).toFixed(1) + ' of ' +
-                  (total / 1048576).toFixed(1) + ' MB');
+      setProgress(done / total, 'Loading… ' + (done / 1e6).toFixed(1) + ' of ' +
+                  (total / 1e6).toFixed(1) + ' MB');
     };
     const one = async (name) => {
       const response = await fetch(versioned(name));
@@ -205,6 +227,7 @@
         if (window.heapfallPage.failed) return;
         loading.hidden = true;
         window.heapfallPage.state = 'running';
+        canvas.focus({preventScroll: true});
       }));
     });
     window.Module.postRun = postRun;

@@ -16,7 +16,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 #include "app/AudioSession.h"
 #include "app/Bot.h"
@@ -48,6 +47,7 @@
 #include "host/store/SqliteStore.h"
 #include "host/store/Store.h"
 #include "host/ui/UiCanvas.h"
+#include "host/ui/UiLayout.h"
 #include "rules/GameData.h"
 #include "rules/LevelStarter.h"
 #include "rules/LevelsParameters.h"
@@ -371,10 +371,7 @@ int GameApp::Run() {
     if (const std::optional<int> exit = Start()) {
         return *exit;
     }
-    while (const std::optional<std::chrono::microseconds> wait = Frame()) {
-        if (wait->count() > 0) {
-            std::this_thread::sleep_for(*wait);
-        }
+    while (Frame()) {
     }
     return Finish();
 }
@@ -604,6 +601,15 @@ bool GameApp::PressPause() {
     return at.has_value();
 }
 
+bool GameApp::PressResume() {
+    Session& s = *_session;
+    const auto at = s.withProgramTouches ? game::PauseWidget::ResumeButtonAt() : std::nullopt;
+    if (at) {
+        s.programTouches.Tap(*at, WithProgramTouches::kFinger);
+    }
+    return at.has_value();
+}
+
 void GameApp::SaveScreenshot() {
     Session& s = *_session;
     if (!s.window || !_options.screenshot || s.screenshotTaken) {
@@ -616,27 +622,33 @@ void GameApp::SaveScreenshot() {
     }
 }
 
-std::optional<std::chrono::microseconds> GameApp::Frame() {
+bool GameApp::Frame() {
     Session& s = *_session;
     const CommandLine& o = _options;
     host::Scene& scene = *s.scene;
     if (s.ended || (s.replaySource && s.replaySource->Done()) ||
         scene.Time().time >= s.maxSeconds - 1e-9) {
         s.ended = true;
-        return std::nullopt;
+        return false;
     }
     float frameTime = host::Time::kHeadlessFrameTime;
     if (s.window) {
         if (!s.window->Pump()) {
             s.ended = true;
-            return std::nullopt;
+            return false;
         }
         const std::vector<SDL_Keycode> keys = s.window->TakeKeyPresses();
-        // Esc in play opens the pause card; on the card, or on any other screen, it quits.
+        // Esc in play opens the pause card; on the card, or on any other screen, it quits. A
+        // page cannot end itself: there a second Esc resumes, and elsewhere Esc does nothing.
         if (std::find(keys.begin(), keys.end(), SDLK_ESCAPE) != keys.end() && !PressPause()) {
-            s.ended = true;
-            return std::nullopt;
+            if (host::Window::CanQuit()) {
+                s.ended = true;
+                return false;
+            }
+            PressResume();
         }
+        scene.SetSafeInsets(s.window->SafeInsets() *
+                            glm::vec4(glm::vec2(s.header.screen), glm::vec2(s.header.screen)));
         s.sound->HandleKeys(keys);
         s.sound->SetPaused(s.window->Suspended());
         // Hidden in play, the game pauses, and the card is up when it comes back.
@@ -649,7 +661,7 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
             s.window->WaitForEvent(100);
             s.last = std::chrono::steady_clock::now();
             s.lastPresented = std::chrono::steady_clock::time_point::min();
-            return std::chrono::microseconds(0);
+            return true;
         }
         const auto now = std::chrono::steady_clock::now();
         frameTime = std::chrono::duration<float>(now - s.last).count();
@@ -666,13 +678,13 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
         Error(s.writer->Error());
         s.exitCode = 1;
         s.ended = true;
-        return std::nullopt;
+        return false;
     }
     if (!s.sound->LogError().empty()) {
         Error(s.sound->LogError());
         s.exitCode = 1;
         s.ended = true;
-        return std::nullopt;
+        return false;
     }
     if (s.bot) {
         const auto botStart = std::chrono::steady_clock::now();
@@ -709,16 +721,12 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
     if (lastFrame) {
         SaveScreenshot();  // before the swap, while the back buffer holds this frame
     }
-    std::chrono::microseconds wait(0);
     if (s.window) {
-        s.window->Present();
-        // Where the swap does not wait for the display (no vsync, a virtual screen), frames
-        // are paced to the display's rate instead of spinning; a little short of it, so a
-        // swap that does wait is never pushed past its moment.
+        const double paced = s.window->Present();
         const auto presented = std::chrono::steady_clock::now();
-        const auto spent = presented - s.last;
-        // The scale's windows run on the wall clock: the time since the last report.
-        const double work = std::chrono::duration<double>(spent).count();
+        // The scale's windows run on the wall clock: the time since the last picture shown.
+        const double work =
+            std::chrono::duration<double>(presented - s.last).count() - std::max(paced, 0.0);
         const double interval =
             s.lastPresented == std::chrono::steady_clock::time_point::min()
                 ? 0.0
@@ -726,19 +734,25 @@ std::optional<std::chrono::microseconds> GameApp::Frame() {
         s.frameLog->Add(work, interval, s.renderer->Scale().Step());
         s.renderer->Scale().FrameTook(work, interval);
         s.lastPresented = presented;
-        const auto pace = std::chrono::duration_cast<std::chrono::microseconds>(
-            s.window->RefreshInterval() * 0.95);
-        if (spent < pace) {
-            wait = std::chrono::duration_cast<std::chrono::microseconds>(pace - spent);
-        }
     }
     // Between frames, a queued job's turn where jobs have no threads (the browser).
     host::Worker::RunPending();
     if (!running) {
         s.ended = true;
-        return std::nullopt;
+        return false;
     }
-    return wait;
+    return true;
+}
+
+nlohmann::json GameApp::ElementOnScreen(const std::string& path) const {
+    const host::Scene* scene = _session && _session->scene ? _session->scene.get() : nullptr;
+    const host::SceneObject* object = scene ? scene->Find(path) : nullptr;
+    const auto rect = object ? host::UiLayout::ScreenRect(*object) : std::nullopt;
+    if (!rect) {
+        return nullptr;
+    }
+    return {{"rect", {rect->x, rect->y, rect->z, rect->w}},
+            {"screen", {scene->ScreenSize().x, scene->ScreenSize().y}}};
 }
 
 RunReport GameApp::Report() const {

@@ -52,7 +52,7 @@ std::filesystem::path DefaultDataDir();
 // bad data, 1 when the machine cannot run it (no window, unwritable report).
 //
 // Run() is the whole program on the desktop. A platform whose frames the system calls (the
-// browser) calls Start() once, Frame() from each frame callback until it returns null, then
+// browser) calls Start() once, Frame() from each frame callback until it returns false, then
 // Finish().
 class GameApp {
 public:
@@ -65,14 +65,18 @@ public:
 
     // Everything before the first frame; the exit code when the run cannot start.
     std::optional<int> Start();
-    // One frame of the run: how long to wait before the next one (frames are paced to the
-    // display where its swap does not wait), or null once the run is over.
-    std::optional<std::chrono::microseconds> Frame();
+    // One frame of the run (a window paces its pictures to the display itself); false once the
+    // run is over.
+    bool Frame();
     // After the last frame: ends the scene, saves the store, writes the report; the exit code.
     int Finish();
 
     // The run's report so far.
     RunReport Report() const;
+    // Where an interface element (a scene path such as "UI/Game/PauseButton") is on the
+    // screen this frame, as a JSON object: its rectangle (x0, y0, x1, y1 in screen pixels from
+    // the bottom left) and the screen's size; null when it is not shown.
+    nlohmann::json ElementOnScreen(const std::string& path) const;
     // Called after the frame in which a level ended, with the report up to it.
     std::function<void(const RunReport&)> onLevelEnd;
 
@@ -81,6 +85,8 @@ private:
     void SaveScreenshot();
     // Presses the pause button, where the game in play shows one; false where there is none.
     bool PressPause();
+    // Presses the pause card's Resume while the card is up; false where it is not.
+    bool PressResume();
 
     CommandLine _options;
     std::unique_ptr<Session> _session;

@@ -55,10 +55,19 @@ EM_JS(char*, heapfall_query_arguments, (), {
 // clang-format on
 
 // window.heapfallReport(): the report as it is now (the last one once the run is over).
+// window.heapfallElement(path): where an interface element is on the screen (null if hidden).
 // clang-format off
 EM_JS(void, heapfall_expose_report, (), {
     window.heapfallReport = function() {
         return JSON.parse(UTF8ToString(_heapfall_report_json()));
+    };
+    window.heapfallElement = function(path) {
+        var size = lengthBytesUTF8(path) + 1;
+        var text = _malloc(size);
+        stringToUTF8(path, text, size);
+        var json = UTF8ToString(_heapfall_element_json(text));
+        _free(text);
+        return JSON.parse(json);
     };
 });
 // clang-format on
@@ -144,6 +153,13 @@ void RunFrame(void* /*unused*/) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* heapfall_report_json() {
     static std::string text;
     text = program ? ReportJson(program->Report(), false) : finalReport;
+    return text.c_str();
+}
+
+// The page's window.heapfallElement(path) calls this. The text lasts until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* heapfall_element_json(const char* path) {
+    static std::string text;
+    text = program && path ? program->ElementOnScreen(path).dump() : "null";
     return text.c_str();
 }
 

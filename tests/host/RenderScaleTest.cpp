@@ -21,12 +21,18 @@ void Frames(RenderScale& scale, double seconds, double each) {
     }
 }
 
+// A budget, and the half second after it whose frames do not count.
+void Start(RenderScale& scale) {
+    scale.SetBudget(kBudget);
+    Frames(scale, 0.5, kOnTime);
+}
+
 TEST(RenderScaleTest, WithoutABudgetOrHeldTheScaleIgnoresTheFrames) {
     RenderScale scale;
     Frames(scale, 3, kLate);
     EXPECT_EQ(scale.Current(), 1.0f);
 
-    scale.SetBudget(kBudget);
+    Start(scale);
     scale.FrameTook(-1);
     scale.FrameTook(std::nan(""));
     scale.FrameTook(kLate);
@@ -44,13 +50,18 @@ TEST(RenderScaleTest, WithoutABudgetOrHeldTheScaleIgnoresTheFrames) {
     EXPECT_EQ(scale.Step(), RenderScale::kStepCount - 1);
     scale.SetBudget(kBudget);
     EXPECT_EQ(scale.Current(), 1.0f) << "let go: it starts again from full resolution";
+    Frames(scale, 0.45, kLate);
+    EXPECT_EQ(scale.Current(), 1.0f) << "the first frames after a start build and upload";
+    Frames(scale, 0.1, kOnTime);
     scale.FrameTook(kLate);
     EXPECT_EQ(scale.Current(), 1.0f) << "with no late frame before";
+    scale.FrameTook(kLate);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[1]);
 }
 
 TEST(RenderScaleTest, TwoLateFramesWithinASecondDropAStepAndALoneOneDoesNot) {
     RenderScale scale;
-    scale.SetBudget(kBudget);
+    Start(scale);
     for (int i = 0; i < 3; ++i) {  // one late frame every 1.5 s
         scale.FrameTook(kLate);
         Frames(scale, 1.5, kOnTime);
@@ -61,6 +72,11 @@ TEST(RenderScaleTest, TwoLateFramesWithinASecondDropAStepAndALoneOneDoesNot) {
     Frames(scale, 0.5, kOnTime);
     scale.FrameTook(kLate);
     EXPECT_EQ(scale.Current(), RenderScale::kSteps[1]);
+    // The next late frame has not seen the new step's cost; a second one has.
+    scale.FrameTook(kLate);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[1]);
+    scale.FrameTook(kLate);
+    EXPECT_EQ(scale.Current(), RenderScale::kSteps[2]);
     // Lasting lateness goes down step by step to the last one, and no further.
     Frames(scale, 10, kLate);
     EXPECT_EQ(scale.Current(), RenderScale::kSteps[4]);
@@ -68,8 +84,8 @@ TEST(RenderScaleTest, TwoLateFramesWithinASecondDropAStepAndALoneOneDoesNot) {
 
 TEST(RenderScaleTest, OnTimeItClimbsBackAndAFailedTryWaitsTwiceAsLongForTheNext) {
     RenderScale scale;
-    scale.SetBudget(kBudget);
-    for (int i = 0; i < 3; ++i) {  // the first late frame warns, the next two drop a step each
+    Start(scale);
+    for (int i = 0; i < 4; ++i) {  // at each step one late frame warns and the next drops
         scale.FrameTook(kLate);
     }
     ASSERT_EQ(scale.Current(), RenderScale::kSteps[2]);
@@ -102,7 +118,7 @@ TEST(RenderScaleTest, OnTimeItClimbsBackAndAFailedTryWaitsTwiceAsLongForTheNext)
 // until they are quicker.
 TEST(RenderScaleTest, FramesWithLittleToSpareKeepTheStepUntilTheyAreQuicker) {
     RenderScale scale;
-    scale.SetBudget(kBudget);
+    Start(scale);
     Frames(scale, 0.2, kLate);
     ASSERT_EQ(scale.Current(), RenderScale::kSteps[RenderScale::kStepCount - 1]);
     // 0.6 / 0.5 of 13 ms is 15.6 ms: on time, but with less than a tenth of it to spare.
@@ -123,7 +139,7 @@ TEST(RenderScaleTest, FramesWithLittleToSpareKeepTheStepUntilTheyAreQuicker) {
 // work, so the climb back takes 2 s of play, not 2 s of summed work.
 TEST(RenderScaleTest, WindowsRunOnTheWallClockNotOnSummedWork) {
     RenderScale scale;
-    scale.SetBudget(kBudget);
+    Start(scale);
     scale.FrameTook(kLate, kBudget);
     scale.FrameTook(kLate, kBudget);
     ASSERT_EQ(scale.Current(), RenderScale::kSteps[1]);

@@ -661,7 +661,7 @@ TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) 
 
     host::RenderScale& scale = renderer->Scale();
     scale.SetBudget(1.0 / 60.0);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 20; ++i) {  // half a second to settle, then two late frames a step
         scale.FrameTook(0.05);
     }
     ASSERT_EQ(scale.Current(), 0.5f);

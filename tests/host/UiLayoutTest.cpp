@@ -85,12 +85,44 @@ TEST_F(UiLayoutTest, AnchorsAndPivotsPlaceElementsOnEveryShape) {
     }
 }
 
-TEST_F(UiLayoutTest, SafeAreaElementsKeepClearOfTheMarginsAndScaleAboutTheirPivot) {
+TEST_F(UiLayoutTest, SafeAreaElementsKeepClearOfTheMargins) {
     HeadlessContext ctx({.screen = {1080, 2340}});
     SceneObject& canvas = Canvas(ctx, 0, {10, 40, 20, 80});
     SceneObject& safe = ctx.Create("Safe", &canvas);
     Rect(safe, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}).safeArea = true;
     ExpectRect(ScreenRect(safe), {10, 40, 1060, 2260});
+}
+
+TEST_F(UiLayoutTest, TheScreensInsetsWidenTheSafeMarginsWhereTheyReachFurther) {
+    // On a half-size screen an inset of 60 screen pixels is 120 reference units.
+    HeadlessContext ctx({.screen = {540, 1170}});
+    SceneObject& canvas = Canvas(ctx, 0, {10, 40, 20, 80});
+    SceneObject& safe = ctx.Create("Safe", &canvas);
+    Rect(safe, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}}).safeArea = true;
+    SceneObject& whole = ctx.Create("Whole", &canvas);
+    Rect(whole, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    struct Case {
+        glm::vec4 insets;  // screen pixels: left, bottom, right, top
+        glm::vec4 rect;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, {5, 20, 530, 1130}},      // the canvas's own margins
+        {{0, 17, 0, 30}, {5, 20, 530, 1130}},    // a small notch stays inside them
+        {{0, 34, 0, 60}, {5, 34, 530, 1110}},    // a tall notch and a home bar push in
+        {{44, 0, 44, 0}, {44, 20, 496, 1130}},   // a phone on its side
+        {{-5, -5, -5, -5}, {5, 20, 530, 1130}},  // nonsense from the page counts as none
+    };
+    for (const Case& c : cases) {
+        ctx.Scene().SetSafeInsets(c.insets);
+        SCOPED_TRACE(c.insets.w);
+        ExpectRect(ScreenRect(safe), c.rect);
+        ExpectRect(ScreenRect(whole), {0, 0, 540, 1170});
+    }
+}
+
+TEST_F(UiLayoutTest, ElementsScaleAboutTheirPivot) {
+    HeadlessContext ctx({.screen = {1080, 2340}});
+    SceneObject& canvas = Canvas(ctx, 0, {10, 40, 20, 80});
 
     // A child of a half-size parent scaled about the parent's bottom left corner.
     SceneObject& parent = ctx.Create("Parent", &canvas);

@@ -105,6 +105,60 @@ async function tapCentre(page, y = 0.55) {
   await page.touchscreen.tap(PHONE.width / 2, Math.round(PHONE.height * y));
 }
 
+// Where the game lays an interface element out (window.heapfallElement), as fractions of the
+// canvas from its top left (x0, y0, x1, y1), or null while it is not shown.
+async function element(page, name) {
+  const e = await page.evaluate((n) => window.heapfallElement?.(n) ?? null, name);
+  if (!e) return null;
+  const [w, h] = e.screen;
+  const [x0, y0, x1, y1] = e.rect;
+  return [x0 / w, 1 - y1 / h, x1 / w, 1 - y0 / h];
+}
+
+// The element once it stands still (screens slide in when they open).
+async function settled(page, name, what) {
+  let last = null;
+  return until(`${what}: ${name} on screen`, async () => {
+    const now = await element(page, name);
+    const same = now && last && now.every((v, i) => Math.abs(v - last[i]) < 1e-4);
+    last = now;
+    return same ? now : null;
+  }, {timeout: 30000, every: 300});
+}
+
+// Holds the store lock from a page of the site that runs no game, as a tab that is slow to
+// close would, for `ms` once it gets it (queued behind a game page holding it).
+async function holdLock(ms) {
+  const probe = await browser.newPage();
+  openPages.push(probe);
+  await probe.goto(server.url + 'build.json');
+  await probe.evaluate((hold) => {
+    window.__held = new Promise((got) => {
+      navigator.locks.request('heapfall-store', () => {
+        got();
+        return new Promise((r) => setTimeout(r, hold));
+      });
+    });
+  }, ms);
+  return probe;
+}
+
+// Reads what a page reports, through its own reloads (a navigation in between is no answer).
+async function storeOf(page) {
+  try {
+    return (await report(page))?.store ?? null;
+  } catch {
+    return null;
+  }
+}
+
+async function noticeOf(page) {
+  return page.evaluate(() => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  }).catch(() => null);
+}
+
 function levelResult(r, level) {
   return (r?.levels || []).find((l) => l.level === level && (l.completed || l.game_over));
 }
@@ -244,6 +298,74 @@ test('a tap throws a piece, and merges score points', async () => {
   await page.close();
 });
 
+// A phone with a tall notch and a home bar, and the page told so (?safe-area=top,right,
+// bottom,left in CSS pixels, in place of the browser's env(safe-area-inset-*)).
+const INSETS = {top: 120, right: 24, bottom: 90, left: 24};
+let playRects = {};  // the buttons in play without insets, for the notice's place
+
+test('the interface keeps inside the safe area; Esc opens the pause card and Esc resumes',
+     async () => {
+  const names = ['UI/Game/PauseButton', 'UI/Game/Hud/SimpleBlock', 'UI/Game/SoundButton',
+                 'UI/Game/MusicButton'];
+  const plain = await open('?level=1&store=:memory:');
+  await running(plain, 'no insets');
+  const before = {};
+  for (const n of names) before[n] = await settled(plain, n, 'no insets');
+  const plainShot = await shot(plain, '05-no-insets.png');
+  playRects = Object.fromEntries(Object.entries(before).filter(([n]) => /Button/.test(n)));
+  await plain.close();
+
+  const {top, right, bottom, left} = INSETS;
+  const page = await open(`?level=1&store=:memory:&safe-area=${top},${right},${bottom},${left}`);
+  await running(page, 'with insets');
+  const screen = await page.evaluate(() => window.heapfallScreen());
+  assert.deepEqual(screen.safe, INSETS, 'the page does not hand the asked insets to the game');
+  const safe = [left / PHONE.width, top / PHONE.height, 1 - right / PHONE.width,
+                1 - bottom / PHONE.height];
+  const inside = (r) => r[0] >= safe[0] - 1e-3 && r[1] >= safe[1] - 1e-3 &&
+                        r[2] <= safe[2] + 1e-3 && r[3] <= safe[3] + 1e-3;
+  const css = (r) => r.map((v, i) => Math.round(v * (i % 2 ? PHONE.height : PHONE.width)));
+  const after = {};
+  for (const n of names) {
+    after[n] = await settled(page, n, 'with insets');
+    assert.ok(inside(after[n]), `${n} at ${css(after[n])} (CSS px) is outside the safe area ` +
+              `${css(safe)}`);
+  }
+  assert.ok(!inside(before['UI/Game/PauseButton']), 'the test\'s notch is too small to show');
+  assert.ok(after['UI/Game/PauseButton'][1] > before['UI/Game/PauseButton'][1] + 0.02,
+            'the pause button did not move down from under the notch');
+  assert.ok(after['UI/Game/SoundButton'][3] < before['UI/Game/SoundButton'][3] - 0.02,
+            'the sound button did not move up from the home bar');
+  const img = await shot(page, '05-safe-area.png');
+  // The button is drawn where the game says: its picture there, sky where it was.
+  const was = before['UI/Game/PauseButton'], now = after['UI/Game/PauseButton'];
+  const button = region(plainShot, was).mean;
+  const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 20);
+  assert.ok(near(region(img, now).mean, button),
+            `the pause button is not drawn in its new place (${region(img, now).mean} there, ` +
+            `${button} before)`);
+  assert.ok(difference(plainShot, img, [was[0], was[1], was[2], Math.min(was[3], safe[1])]) > 0.3,
+            'the pause button is still drawn under the notch');
+
+  // Esc: the pause card, inside the safe area; a second Esc resumes (a page cannot quit).
+  const throws = (await report(page)).throws ?? 0;
+  await page.keyboard.press('Escape');
+  const card = await settled(page, 'UI/Pause/Card', 'Esc');
+  assert.ok(inside(card), `the pause card at ${css(card)} is outside the safe area`);
+  await shot(page, '05-pause-card.png');
+  await tapCentre(page);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal((await report(page)).throws ?? 0, throws, 'a tap threw a piece under the card');
+  await page.keyboard.press('Escape');
+  await until('the second Esc closing the card', async () =>
+    (await element(page, 'UI/Pause/Card')) === null, {timeout: 10000});
+  await stillRunning(page, 'after two Esc presses');
+  await settled(page, 'UI/Game/PauseButton', 'after Esc');
+  await page.keyboard.press('Escape');
+  await settled(page, 'UI/Pause/Card', 'Esc once more');
+  await page.close();
+});
+
 let levelEndShot = null;
 
 test('the automatic player plays level 1 to its end; a kill right after keeps the result',
@@ -310,11 +432,63 @@ test('a second tab reads the progress, saves nothing and says so', async () => {
   });
   assert.match(notice, /not saved/i, 'the second tab does not say that it saves nothing');
   const img = await shot(second, '07-second-tab.png');
-  assert.ok(region(img, [0.1, 0.9, 0.9, 0.99]).share([255, 255, 255], 30) > 0.003,
-            'the notice is not on screen');
+  const box = await second.evaluate(() => {
+    const r = document.getElementById('notice').getBoundingClientRect();
+    return [r.left / innerWidth, r.top / innerHeight, r.right / innerWidth, r.bottom / innerHeight];
+  });
+  assert.ok(region(img, box).share([255, 255, 255], 30) > 0.02, 'the notice is not on screen');
+  // It covers none of the buttons, on the level choice or in play.
+  const apart = (a, b) => a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1];
+  const buttons = {...playRects};
+  for (const name of ['UI/LevelChoice/SoundButton', 'UI/LevelChoice/MusicButton']) {
+    buttons[name] = await settled(second, name, 'the level choice');
+  }
+  for (const [name, at] of Object.entries(buttons)) {
+    assert.ok(apart(box, at), `the notice covers ${name}`);
+  }
   assert.equal((await report(first)).store.saving, true, 'the first tab stopped saving');
   await second.close();
   await first.close();
+});
+
+test('a reload while the old page is slow to let go of the store still saves', async () => {
+  const page = await open();
+  await running(page, 'before the reload');
+  await until('the page saving', async () => (await storeOf(page))?.saving === true);
+  // The old page's lock passes to a stand-in that keeps it 2.5 s, as a page still closing on
+  // a loaded machine would: the reloaded page waits for it and saves.
+  const slow = await holdLock(2500);
+  await page.bringToFront();  // a page in a tab behind gets no frames
+  await page.reload({waitUntil: 'load'});
+  await slow.evaluate(() => window.__held);
+  await running(page, 'the reload');
+  const store = await until('the reloaded page saving', () => storeOf(page), {timeout: 30000});
+  assert.equal(store.saving, true, 'the reloaded page gave up waiting and saves nothing; ' +
+               `notice: "${await noticeOf(page)}"\n    ${logOf(page)}`);
+  assert.ok(store.passed?.includes(1), 'the reloaded page lost the progress');
+  await page.close();
+  await slow.close();
+});
+
+test('a tab whose lock comes late reloads to save instead of writing its old copy',
+     async () => {
+  await lockFree(browser);
+  // A tab opened while another holds the store, which closes five seconds later.
+  const other = await holdLock(5000);
+  await other.evaluate(() => window.__held);
+  const page = await open('', {alone: false});
+  await running(page, 'beside another tab');
+  await until('the tab reading only', async () => (await storeOf(page))?.saving === false);
+  assert.match(await noticeOf(page), /not saved/i, 'the reading tab does not say so');
+  await until('the tab reloading and saving once the lock is free', async () => {
+    const store = await storeOf(page);
+    const state = await page.evaluate(() => window.heapfallPage?.state).catch(() => null);
+    return state === 'running' && store?.saving === true;
+  }, {timeout: 30000, every: 200});
+  assert.equal(await noticeOf(page), '', 'the notice stays after the reload');
+  assert.ok((await storeOf(page)).passed?.includes(1), 'the reloaded tab lost the progress');
+  await page.close();
+  await other.close();
 });
 
 test('offline, the page starts from the service worker', async () => {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/platform/StartupTrace.h"
@@ -106,6 +107,10 @@ void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+bool Window::CanQuit() {
+    return true;
+}
+
 bool Window::Pump() {
     SDL_Event event;
     int w = 0, h = 0;
@@ -143,13 +148,26 @@ void Window::Clear(float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Window::Present() {
+double Window::Present() {
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    _pacer.SetRefresh(RefreshInterval().count());
+    const Clock::time_point drawn = Clock::now();
+    const double wait = _pacer.WaitBeforeSwap(seconds(drawn));
+    if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    const Clock::time_point began = Clock::now();
     SDL_GL_SwapWindow(_window);
+    _pacer.Swapped(seconds(began), seconds(Clock::now()));
     static bool first = true;  // the start ends with the process's first frame shown
     if (first) {
         first = false;
         StartupMark("shown");
     }
+    return std::chrono::duration<double>(began - drawn).count();
 }
 
 bool Window::SaveScreenshot(const std::string& file) const {

@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <chrono>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/platform/PresentPacer.h"
 #include "host/platform/SdlTouchSource.h"
 
 namespace host {
@@ -48,13 +50,21 @@ public:
     // One refresh of the display the window is on; 1/60 s where the display tells none.
     std::chrono::duration<double> RefreshInterval() const;
     void Clear(float r, float g, float b);
-    void Present();
+    // Shows the frame; returns the seconds it waited first to pace frames where the swap does
+    // not wait for the display (PresentPacer), which are no part of the frame's work.
+    double Present();
     // Writes the current back buffer as a PNG; false on failure.
     bool SaveScreenshot(const std::string& file) const;
 
     SdlTouchSource& Touches() { return _touches; }
     // Keys pressed since the last call (Escape too: what it does is the program's choice).
     std::vector<SDL_Keycode> TakeKeyPresses() { return std::exchange(_keyPresses, {}); }
+    // Whether the program may end itself (a desktop window closes; a page stays until the
+    // browser leaves it).
+    static bool CanQuit();
+    // The part of the window a notch, rounded corners or a home bar cover, as shares of its
+    // width and height from each edge (left, bottom, right, top); zero on the desktop.
+    glm::vec4 SafeInsets() const { return _safeInsets; }
 
 private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -62,6 +72,8 @@ private:
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
+    glm::vec4 _safeInsets{0.0f};
+    PresentPacer _pacer{1.0 / 60};
     SdlTouchSource _touches;
     std::vector<SDL_Keycode> _keyPresses;
 };

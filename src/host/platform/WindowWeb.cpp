@@ -46,7 +46,30 @@ EM_JS(void, heapfall_pause_sound_while_hidden, (), {
 });
 // clang-format on
 
+// The page's safe area (heapfallScreen(): the canvas's size and the insets a notch, rounded
+// corners or a home bar take from it, in CSS pixels) as shares of the canvas: left, bottom,
+// right, top. Zero where the page offers none.
+// clang-format off
+EM_JS(void, heapfall_safe_insets, (float* out), {
+    var s = typeof window.heapfallScreen === "function" ? window.heapfallScreen() : null;
+    var share = function(v, of) {
+        v = Number(v);
+        return of > 0 && v > 0 && isFinite(v) ? Math.min(v / of, 0.45) : 0;
+    };
+    var w = s ? Number(s.width) : 0, h = s ? Number(s.height) : 0;
+    var safe = (s && s.safe) || {};
+    HEAPF32[(out >> 2) + 0] = share(safe.left, w);
+    HEAPF32[(out >> 2) + 1] = share(safe.bottom, h);
+    HEAPF32[(out >> 2) + 2] = share(safe.right, w);
+    HEAPF32[(out >> 2) + 3] = share(safe.top, h);
+});
+// clang-format on
+
 }  // namespace
+
+bool Window::CanQuit() {
+    return false;
+}
 
 Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -114,6 +137,10 @@ bool Window::Pump() {
         h = css.y;
     }
     const glm::ivec2 drawable = DrawableSize();
+    // A rotated phone or a page that changed its safe area: read each frame (it is cheap).
+    float insets[4] = {0, 0, 0, 0};
+    heapfall_safe_insets(insets);
+    _safeInsets = {insets[0], insets[1], insets[2], insets[3]};
     // The browser calls no frames while the page is hidden, so a hiding shows only as events
     // waiting when it is back: the frame that finds one counts as suspended, and the program
     // pauses the game as it does for a hidden desktop window.
@@ -124,9 +151,7 @@ bool Window::Pump() {
                                               event.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
             hidden = true;
         }
-        // A page is left by the browser, never by a key: Escape goes to the page, not the game.
-        if (event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
-            event.key.keysym.sym != SDLK_ESCAPE) {
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
             _keyPresses.push_back(event.key.keysym.sym);
         }
         _touches.Handle(event, {w, h}, drawable);
@@ -152,8 +177,9 @@ void Window::Clear(float r, float g, float b) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void Window::Present() {
-    // The browser shows the canvas when the frame callback returns.
+double Window::Present() {
+    // The browser shows the canvas when the frame callback returns, at the display's rate.
+    return 0;
 }
 
 bool Window::SaveScreenshot(const std::string& file) const {

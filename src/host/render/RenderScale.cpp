@@ -7,10 +7,12 @@ namespace host {
 
 void RenderScale::SetBudget(double seconds) {
     _budget = seconds > 0 ? seconds : 0;
+    _sinceBudget = 0;
     if (_held || _budget == 0) {
         _step = 0;
         _trying = false;
         _sinceLate = std::numeric_limits<double>::infinity();
+        _lateAtStep = false;
         _slowest = 0;
         _secondSlowest = 0;
         _retry = kFirstRetrySeconds;
@@ -30,6 +32,7 @@ void RenderScale::Down() {
     }
     _step = std::min(_step + 1, kStepCount - 1);
     _sinceLate = 0;
+    _lateAtStep = false;
     _slowest = 0;
     _secondSlowest = 0;
 }
@@ -41,13 +44,18 @@ void RenderScale::FrameTook(double seconds, double interval) {
     // A clock read out of order, or a frame on a hidden window, never stretches a window
     // past the work itself.
     const double wall = interval >= seconds && std::isfinite(interval) ? interval : seconds;
+    if (_sinceBudget < kSettleSeconds) {
+        _sinceBudget += wall;
+        return;
+    }
     if (_trying) {
         _sinceUp += wall;
     }
     if (seconds > _budget) {
-        const bool again = _sinceLate <= kWindowSeconds;
+        const bool again = _lateAtStep && _sinceLate <= kWindowSeconds;
         const bool failedTry = _trying && _sinceUp <= kTrialSeconds;
         _sinceLate = 0;
+        _lateAtStep = true;
         _slowest = 0;
         _secondSlowest = 0;
         if (again || failedTry) {
@@ -76,6 +84,7 @@ void RenderScale::FrameTook(double seconds, double interval) {
         _secondSlowest = 0;
         if (fits) {
             --_step;
+            _lateAtStep = false;
             _trying = true;
             _sinceUp = 0;
         }

@@ -11,13 +11,15 @@ namespace host {
 //
 // A frame is late when its work takes longer than the budget. Every window below runs on the
 // wall clock (the time from one frame to the next), not on summed work: a frame that works
-// 6 ms of a 16.7 ms refresh moves the windows by 16.7 ms. Two late frames within a second
-// drop a step; a lone one does not. After a stretch with none (2 s at first) it tries the step
-// above, if the stretch's second slowest frame, made longer by the steps' ratio of sides, would
-// still have taken at most 90 % of the budget (else it waits another stretch; one stray slow
-// frame does not hold it down): a late frame within the try's first second drops back at once,
-// and dropping back before the try has held 5 s doubles the stretch (up to 30 s); a try that
-// holds 5 s sets it back to 2 s.
+// 6 ms of a 16.7 ms refresh moves the windows by 16.7 ms. The first half second after the
+// budget is set does not count (the driver builds its programs and takes the pictures then).
+// Two late frames within a second at one step drop a step; a lone one does not, nor does the
+// late frame after a drop, which has not yet seen the new step's cost. After a stretch with none (2
+// s at first) it tries the step above, if the stretch's second slowest frame, made longer by the
+// steps' ratio of sides, would still have taken at most 90 % of the budget (else it waits another
+// stretch; one stray slow frame does not hold it down): a late frame within the try's first second
+// drops back at once, and dropping back before the try has held 5 s doubles the stretch (up to 30
+// s); a try that holds 5 s sets it back to 2 s.
 class RenderScale {
 public:
     static constexpr float kSteps[] = {1.0f, 0.85f, 0.72f, 0.6f, 0.5f};
@@ -40,6 +42,7 @@ public:
     void Hold(int step);
 
 private:
+    static constexpr double kSettleSeconds = 0.5;
     static constexpr double kWindowSeconds = 1.0;
     static constexpr double kFirstRetrySeconds = 2.0;
     static constexpr double kLongestRetrySeconds = 30.0;
@@ -52,7 +55,9 @@ private:
     double _budget = 0;
     bool _held = false;
     int _step = 0;
+    double _sinceBudget = 0;  // wall seconds, up to kSettleSeconds
     double _sinceLate = std::numeric_limits<double>::infinity();  // wall seconds
+    bool _lateAtStep = false;  // a late frame seen at this step, _sinceLate ago
     // The two longest frames since the last late one or change of step.
     double _slowest = 0;
     double _secondSlowest = 0;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <glm/common.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +111,10 @@ public:
     host::Tweens& Tweens() { return *_tweens; }
     glm::ivec2 ScreenSize() const { return _screen; }
     void SetScreenSize(glm::ivec2 size) { _screen = size; }
+    // What a notch, rounded corners or a home bar cover of the screen, in screen pixels from
+    // each edge (left, bottom, right, top): the interface's safe area keeps clear of it too.
+    glm::vec4 SafeInsets() const { return _safeInsets; }
+    void SetSafeInsets(glm::vec4 insets) { _safeInsets = glm::max(insets, glm::vec4(0.0f)); }
     Camera* MainCamera() const;
 
     // The scene's physics world; it lives as long as the scene.
@@ -155,6 +161,7 @@ private:
     host::Random _random;
     host::Random _particleRandom;
     glm::ivec2 _screen{1080, 2340};
+    glm::vec4 _safeInsets{0.0f};
     double _physicsAccumulator = 0;
 
     std::vector<std::unique_ptr<SceneObject>> _roots;

@@ -23,6 +23,9 @@ struct Frame {
     glm::vec4 tint{1.0f};  // this element's own, not handed down
     bool greyed = false;   // likewise
     bool touchable = true;
+    // The canvas's safe margins in its reference units (left, bottom, right, top): its own,
+    // widened where the screen's notch or home bar reaches further.
+    glm::vec4 safe{0.0f};
 };
 
 template <class T>
@@ -32,16 +35,15 @@ const T* Enabled(const SceneObject& object) {
 }
 
 // Lays out `object` inside `parent`; returns the frame its children are laid out in.
-Frame Place(const SceneObject& object, const UiCanvas& canvas, const Frame& parent,
-            bool pressedLook) {
+Frame Place(const SceneObject& object, const Frame& parent, bool pressedLook) {
     Frame f = parent;
     glm::vec2 pivotAt = (parent.min + parent.max) * 0.5f;
     float scale = 1.0f;
     if (const UiRect* rect = Enabled<UiRect>(object)) {
         glm::vec2 pmin = parent.min, pmax = parent.max;
         if (rect->safeArea) {
-            pmin += glm::vec2(canvas.safeMargins.x, canvas.safeMargins.y);
-            pmax -= glm::vec2(canvas.safeMargins.z, canvas.safeMargins.w);
+            pmin += glm::vec2(parent.safe.x, parent.safe.y);
+            pmax -= glm::vec2(parent.safe.z, parent.safe.w);
         }
         const glm::vec2 span = pmax - pmin;
         const glm::vec2 amin = pmin + span * rect->anchorMin;
@@ -90,16 +92,17 @@ UiElement ElementOf(SceneObject& object, const UiCanvas& canvas, const Frame& f)
             f.touchable};
 }
 
-Frame CanvasFrame(const UiCanvas& canvas, glm::ivec2 screen) {
+Frame CanvasFrame(const UiCanvas& canvas, const Scene& scene) {
     Frame f;
-    f.unit = canvas.ScaleFor(screen);
-    f.max = glm::vec2(screen) / f.unit;
+    f.unit = canvas.ScaleFor(scene.ScreenSize());
+    f.max = glm::vec2(scene.ScreenSize()) / f.unit;
+    f.safe = glm::max(canvas.safeMargins, scene.SafeInsets() / f.unit);
     return f;
 }
 
 void Walk(SceneObject& object, const UiCanvas& canvas, const Frame& parent, bool pressedLook,
           std::vector<UiElement>& out) {
-    const Frame f = Place(object, canvas, parent, pressedLook);
+    const Frame f = Place(object, parent, pressedLook);
     out.push_back(ElementOf(object, canvas, f));
     for (size_t i = 0; i < object.ChildCount(); ++i) {
         SceneObject& child = object.Child(i);
@@ -124,7 +127,7 @@ void UiLayout::Collect(Scene& scene, std::vector<UiElement>& out, bool pressedLo
     });
     for (UiCanvas* canvas : canvases) {
         SceneObject& root = canvas->Object();
-        const Frame screen = CanvasFrame(*canvas, scene.ScreenSize());
+        const Frame screen = CanvasFrame(*canvas, scene);
         // The canvas's own object is the whole screen.
         out.push_back(ElementOf(root, *canvas, screen));
         for (size_t i = 0; i < root.ChildCount(); ++i) {
@@ -152,9 +155,9 @@ std::optional<glm::vec4> UiLayout::ScreenRect(const SceneObject& element) {
     if (!canvas) {
         return std::nullopt;
     }
-    Frame f = CanvasFrame(*canvas, element.Scene()->ScreenSize());
+    Frame f = CanvasFrame(*canvas, *element.Scene());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        f = Place(**it, *canvas, f, false);
+        f = Place(**it, f, false);
     }
     const glm::vec2 min = f.origin + f.unit * f.min, max = f.origin + f.unit * f.max;
     return glm::vec4(min, max);
