@@ -428,7 +428,9 @@ std::optional<int> GameApp::Start() {
         host::GlDriverWarmup::AllowThreads();
         s.warmup = host::Job<host::GlDriverWarmup>::Start([] {
             host::GlDriverWarmup warm = host::GlDriverWarmup::Load();
+            host::StartupMark("driver");
             host::SvgRasterizer::Prepare();
+            host::StartupMark("librsvg");
             return warm;
         });
     }
