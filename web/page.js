@@ -110,7 +110,13 @@
     document.getElementById('message').hidden = false;
     window.heapfallPage.failed = text;
   }
-  window.heapfallPage = {build: BUILD, state: 'loading', failed: null};
+  window.heapfallPage = {build: BUILD, state: 'loading', failed: null, lastError: null};
+  // The game ended itself (bad options in the address, bad data): the cover says why.
+  window.heapfallFail = (text) => {
+    const why = (window.heapfallPage.lastError || '').replace(/^heapfall:\s*/, '');
+    fail(text + (why ? ' (' + why + ')' : '') + '. Open the page without its options after ' +
+         'the "?", or reload to try again.');
+  };
 
   function hasWebGL2() {
     try {
@@ -215,6 +221,10 @@
       getPreloadedPackage: (name) => files['heapfall.data'] || null,
       locateFile: (path) => versioned(path),
       setStatus: (text) => { if (text) statusLine.textContent = text; },
+      printErr: (text) => {
+        if (/^heapfall: /.test(text)) window.heapfallPage.lastError = text;
+        console.warn(text);
+      },
       monitorRunDependencies: () => {},
       onAbort: (what) => {
         fail('Heapfall stopped (' + (what || 'an error') + '). Reload the page to try again.');

@@ -734,7 +734,7 @@ bool GameApp::Frame() {
                 ? 0.0
                 : std::chrono::duration<double>(presented - s.lastPresented).count();
         s.frameLog->Add(work, interval, s.renderer->Scale().Step());
-        s.renderer->Scale().FrameTook(work, interval);
+        s.renderer->Scale().FrameTook(s.window->FrameCost(work, interval), interval);
         s.lastPresented = presented;
     }
     // Between frames, a queued job's turn where jobs have no threads (the browser).

@@ -87,7 +87,10 @@ EM_JS(void, heapfall_announce_report, (const char* json), {
 // clang-format off
 EM_JS(void, heapfall_stopped, (int code), {
     window.heapfallExitCode = code;
-    if (code !== 0 && typeof window.heapfallNotice === "function") {
+    if (code === 0) return;
+    if (typeof window.heapfallFail === "function") {
+        window.heapfallFail("Heapfall stopped");
+    } else if (typeof window.heapfallNotice === "function") {
         window.heapfallNotice(
             "Heapfall stopped (see the browser's console). Reload to play again.");
     }

@@ -58,6 +58,29 @@ export async function phonePage(browser) {
   const page = await browser.newPage();
   await page.setUserAgent(PHONE_AGENT);
   await page.setViewport(PHONE);
+  // A phone's rule for sound, which headless chromium does not keep (and whose pages count as
+  // touched from the start): a page's audio starts held, and resuming it does nothing until
+  // the player has made a gesture (the end of a touch, a click, a key; not a touch's start).
+  await page.evaluateOnNewDocument(() => {
+    const Real = window.AudioContext;
+    if (!Real) return;
+    let gestured = false;
+    for (const type of ['touchend', 'pointerup', 'mousedown', 'keydown', 'click']) {
+      window.addEventListener(type, (e) => { if (e.isTrusted) gestured = true; },
+                              {capture: true});
+    }
+    const resume = Real.prototype.resume;
+    Real.prototype.resume = function () {
+      return gestured ? resume.call(this) : Promise.resolve();
+    };
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        if (!gestured) this.suspend();
+      }
+    };
+    window.webkitAudioContext = window.AudioContext;
+  });
   page.heapfallLog = [];
   page.on('console', (m) => page.heapfallLog.push(`${m.type()}: ${m.text()}`));
   page.on('pageerror', (e) => page.heapfallLog.push(`pageerror: ${e.message}`));

@@ -7,6 +7,7 @@
 import {test, before, after, afterEach} from 'node:test';
 import assert from 'node:assert/strict';
 import {cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {ROOT, PHONE, launch, phonePage, startServer} from './browser.mjs';
 import {decodePng, region, difference} from './png.mjs';
@@ -216,6 +217,20 @@ test('without WebGL 2 the page says so instead of going blank', async () => {
   await page.close();
 });
 
+test('an address with a bad option shows why the game stopped', async () => {
+  const page = await phonePage(browser);
+  openPages.push(page);
+  await page.goto(server.url + '?level=999&store=:memory:', {waitUntil: 'load'});
+  const text = await until('the message of the stopped game', () => page.evaluate(() => {
+    const m = document.getElementById('message');
+    return m && !m.hidden ? document.getElementById('message-text').textContent : null;
+  }));
+  assert.match(text, /no level 999/, 'the message does not say what was wrong');
+  assert.equal(await page.evaluate(() => window.heapfallExitCode), 2);
+  await shot(page, '01-bad-option.png');
+  await page.close();
+});
+
 let firstShot = null;
 
 test('the page loads with a progress bar into the game, full screen as a phone', async () => {
@@ -261,6 +276,75 @@ test('the page loads with a progress bar into the game, full screen as a phone',
   assert.match(layout.viewport, /user-scalable=no/, 'the page can be zoomed');
   assert.equal(layout.screen.pixelRatio, 3);
 
+  // A phone holds a page's sound until the player's first gesture: the first touches must
+  // start it.
+  const sound = () => page.evaluate(() => window.Module?.SDL2?.audioContext?.state ?? null);
+  await until('the sound output open', sound);
+  assert.equal(await sound(), 'suspended', 'the sound runs before any touch: the test ' +
+               'browser does not hold it as a phone does');
+
+  // A hostile hand: two fingers pinching outwards, a long press and a double tap move,
+  // zoom or select nothing.
+  const cdp = await page.createCDPSession();
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints:
+    points.map(([x, y], id) => ({x, y, id, radiusX: 8, radiusY: 8, force: 1}))});
+  await touch('touchStart', [[180, 500], [210, 540]]);
+  for (let i = 1; i <= 10; i++) {
+    await touch('touchMove', [[180 - 12 * i, 500 - 20 * i], [210 + 12 * i, 540 + 20 * i]]);
+  }
+  await touch('touchEnd', []);
+  await touch('touchStart', [[100, 700]]);
+  await new Promise((r) => setTimeout(r, 900));
+  await touch('touchEnd', []);
+  await page.touchscreen.tap(100, 300);
+  await page.touchscreen.tap(100, 300);
+  await cdp.detach();
+  const after = await page.evaluate(() => ({
+    scale: window.visualViewport ? window.visualViewport.scale : 1,
+    scroll: [window.scrollX, window.scrollY, document.scrollingElement.scrollTop],
+    selected: String(document.getSelection()),
+  }));
+  assert.equal(after.scale, 1, 'a pinch zoomed the page');
+  assert.deepEqual(after.scroll, [0, 0, 0], 'a touch scrolled the page');
+  assert.equal(after.selected, '', 'a long press selected text');
+  await stillRunning(page, 'after pinching');
+  await until('the first touches starting the sound', async () => (await sound()) === 'running',
+              {timeout: 5000});
+
+  // The drawable follows the pixel ratio when it changes (another screen, a zoom).
+  await page.setViewport({...PHONE, deviceScaleFactor: 2});
+  await until('the drawable at the new pixel ratio', () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return c.width === 780 && c.height === 1688;
+  }), {timeout: 10000});
+  await page.setViewport(PHONE);
+  await until('the drawable back at ratio 3', () => page.evaluate(() =>
+    document.getElementById('canvas').width === 1170), {timeout: 10000});
+
+  // Installable: the manifest names the game, portrait and full screen, with its icons.
+  const app = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const m = await (await fetch(link.href)).json();
+    const icons = [];
+    for (const icon of m.icons) {
+      const bytes = new Uint8Array(await (await fetch(new URL(icon.src, link.href))).arrayBuffer());
+      icons.push({...icon, bytes: Array.from(bytes)});
+    }
+    return {m, icons};
+  });
+  assert.equal(app.m.name, 'Heapfall');
+  assert.equal(app.m.orientation, 'portrait');
+  assert.equal(app.m.display, 'fullscreen');
+  for (const size of ['192x192', '512x512']) {
+    for (const purpose of ['any', 'maskable']) {
+      const icon = app.icons.find((i) => i.sizes === size && i.purpose === purpose);
+      assert.ok(icon, `no ${purpose} icon of ${size}`);
+      const img = decodePng(Buffer.from(icon.bytes));
+      assert.equal(`${img.width}x${img.height}`, size, `${icon.src} is not ${size}`);
+      assert.ok(region(img).colours > 20, `${icon.src} is blank`);
+    }
+  }
+
   await new Promise((r) => setTimeout(r, 1500));  // the screen's opening animation
   firstShot = await shot(page, '02-start.png');
   await stillRunning(page, 'the first screen');
@@ -292,6 +376,12 @@ test('a tap throws a piece, and merges score points', async () => {
     return r.merges > 0 && r.score > 0 ? r : null;
   }, {timeout: 150000, every: 1400});
   assert.ok(merged.score >= 100, `a merge scored ${merged.score}`);
+  // Software WebGL at 1170 x 2532 misses the display's every frame: the world's resolution
+  // must have stepped down.
+  const steps = (await report(page)).frames_shown?.render_scale ?? [];
+  const lowered = steps.filter((st) => st.scale < 1 && st.frames > 0);
+  assert.ok(lowered.length > 0, 'the render scale stayed at full resolution through late ' +
+            `frames: ${JSON.stringify(steps)}`);
   const img = await shot(page, '04-merge-score.png');
   assert.ok(difference(firstShot, img, [0, 0, 1, 0.25]) > 0.002,
             'the HUD did not change with the score');
@@ -361,8 +451,22 @@ test('the interface keeps inside the safe area; Esc opens the pause card and Esc
     (await element(page, 'UI/Pause/Card')) === null, {timeout: 10000});
   await stillRunning(page, 'after two Esc presses');
   await settled(page, 'UI/Game/PauseButton', 'after Esc');
-  await page.keyboard.press('Escape');
-  await settled(page, 'UI/Pause/Card', 'Esc once more');
+
+  // Another tab over it: the page is hidden, its sound stops; back, the card is up.
+  const sound = () => page.evaluate(() => window.Module?.SDL2?.audioContext?.state ?? null);
+  await tapCentre(page, 0.5);  // a gesture, so the page may play sound
+  await until('the sound running', async () => (await sound()) === 'running', {timeout: 5000});
+  const cover = await browser.newPage();
+  openPages.push(cover);
+  await until('the game page hidden', () => page.evaluate(() =>
+    document.visibilityState === 'hidden'), {timeout: 10000});
+  await until('the sound stopping while hidden', async () => (await sound()) === 'suspended',
+              {timeout: 5000});
+  await cover.close();
+  await page.bringToFront();
+  const back = await settled(page, 'UI/Pause/Card', 'back from hiding');
+  assert.ok(back, 'the game did not pause while hidden');
+  await until('the sound again', async () => (await sound()) === 'running', {timeout: 5000});
   await page.close();
 });
 
@@ -489,6 +593,72 @@ test('a tab whose lock comes late reloads to save instead of writing its old cop
   assert.ok((await storeOf(page)).passed?.includes(1), 'the reloaded tab lost the progress');
   await page.close();
   await other.close();
+});
+
+// A collector on another origin, as the README asks of one: it answers the CORS preflight
+// for the page's origin, with credentials for the beacon (which a browser always sends with
+// them), and keeps every post; the next `refuse` posts are answered 503.
+async function collector() {
+  const posts = [];
+  const preflights = [];
+  let refuse = 0;
+  const server = http.createServer((req, res) => {
+    const cors = {'Access-Control-Allow-Origin': req.headers.origin || '*',
+                  'Access-Control-Allow-Credentials': 'true',
+                  'Access-Control-Allow-Methods': 'POST',
+                  'Access-Control-Allow-Headers': 'Content-Type'};
+    if (req.method === 'OPTIONS') {
+      preflights.push(req.headers.origin);
+      res.writeHead(204, cors).end();
+      return;
+    }
+    let body = '';
+    req.on('data', (d) => { body += d; });
+    req.on('end', () => {
+      const refused = refuse > 0;
+      if (refused) refuse--;
+      posts.push({at: Date.now(), refused, type: req.headers['content-type'], body});
+      res.writeHead(refused ? 503 : 200, {...cors, 'Content-Type': 'application/json'})
+        .end(refused ? '' : '{}');
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {posts, preflights, url: `http://127.0.0.1:${server.address().port}/v1/logs`,
+          refuseNext: (n) => { refuse = n; },
+          close: () => new Promise((r) => server.close(r))};
+}
+
+test('analytics go to ?analytics=URL by fetch, and what is queued goes with the page hiding',
+     async () => {
+  const sink = await collector();
+  try {
+    // The first post is refused: the record waits for the retry, two seconds on.
+    sink.refuseNext(1);
+    const page = await open(`?level=1&store=:memory:&analytics=${encodeURIComponent(sink.url)}`);
+    await running(page, 'with a collector');
+    const refused = await until('a post from the page', () => sink.posts[0], {timeout: 20000});
+    assert.ok(refused.refused && /game_started/.test(refused.body),
+              `the first post is not the level's start: ${refused.body.slice(0, 200)}`);
+    assert.match(refused.type ?? '', /application\/json/);
+    assert.ok(sink.preflights.includes(new URL(server.url).origin),
+              `no CORS preflight from the page's origin (${sink.preflights})`);
+    // Hidden before the retry: no frames run, so only the hiding can send it.
+    const cover = await browser.newPage();
+    openPages.push(cover);
+    const sent = await until('the queued record going as the page hides', () =>
+      sink.posts.find((p) => !p.refused && /game_started/.test(p.body)), {timeout: 10000})
+      .catch((e) => {
+        throw new Error(`${e.message}: posts ${JSON.stringify(sink.posts.map((p) =>
+          [p.at - refused.at, p.refused]))}\n    ${logOf(page)}`);
+      });
+    assert.ok(sent.at - refused.at < 1900,
+              `the record came ${sent.at - refused.at} ms after the refusal, as a retry would`);
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    await cover.close();
+    await page.close();
+  } finally {
+    await sink.close();
+  }
 });
 
 test('offline, the page starts from the service worker', async () => {

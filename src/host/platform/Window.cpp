@@ -107,6 +107,10 @@ void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+double Window::FrameCost(double work, double /*interval*/) const {
+    return work;
+}
+
 bool Window::CanQuit() {
     return true;
 }

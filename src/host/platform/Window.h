@@ -53,6 +53,10 @@ public:
     // Shows the frame; returns the seconds it waited first to pace frames where the swap does
     // not wait for the display (PresentPacer), which are no part of the frame's work.
     double Present();
+    // What a frame cost the display, for the render scale: its work (`work` seconds) where the
+    // swap waits for the drawing, as on the desktop. In a browser the page draws after the
+    // frame returns, in another process: a frame that came a refresh late cost its interval.
+    double FrameCost(double work, double interval) const;
     // Writes the current back buffer as a PNG; false on failure.
     bool SaveScreenshot(const std::string& file) const;
 

@@ -30,18 +30,31 @@ glm::ivec2 CssSize() {
             std::max(1, static_cast<int>(std::lround(h)))};
 }
 
-// The browser calls no frames while the page is hidden, so the frame loop never sees the window
-// go: the page stops SDL's sound itself then, and starts it again when it is shown.
+// The page runs SDL's sound itself. The browser calls no frames while the page is hidden, so
+// the frame loop never sees the window go: the page stops the sound then and starts it again
+// when it is shown. And phones start a page's sound muted until a touch: SDL resumes it on the
+// first touchstart only, which browsers do not count as a user's gesture (the end of a touch,
+// a click or a key is), so each of those resumes it while it is still held.
 // clang-format off
-EM_JS(void, heapfall_pause_sound_while_hidden, (), {
+EM_JS(void, heapfall_manage_sound, (), {
+    var context = function() { return Module["SDL2"] && Module["SDL2"].audioContext; };
     document.addEventListener("visibilitychange", function() {
-        var context = Module["SDL2"] && Module["SDL2"].audioContext;
-        if (!context) return;
+        var c = context();
+        if (!c) return;
         if (document.visibilityState === "hidden") {
-            context.suspend();
-        } else if (context.state === "suspended") {
-            context.resume();
+            c.suspend();
+        } else if (c.state === "suspended") {
+            c.resume();
         }
+    });
+    var unlock = function() {
+        var c = context();
+        if (c && c.state === "suspended" && document.visibilityState !== "hidden") {
+            c.resume().catch(function() {});
+        }
+    };
+    ["touchend", "pointerup", "mousedown", "keydown", "click"].forEach(function(type) {
+        document.addEventListener(type, unlock, {capture : true, passive : true});
     });
 });
 // clang-format on
@@ -100,7 +113,7 @@ Window::Window(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("cannot create a WebGL 2 context: " + reason);
     }
-    heapfall_pause_sound_while_hidden();
+    heapfall_manage_sound();
 }
 
 glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 /*usable*/) {
@@ -175,6 +188,13 @@ void Window::Clear(float r, float g, float b) {
     glViewport(0, 0, size.x, size.y);
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+double Window::FrameCost(double work, double interval) const {
+    // The callback itself returns after its CPU work; the browser calls the next one a
+    // refresh later when the drawing kept up, two or more when it did not.
+    const double refresh = RefreshInterval().count();
+    return interval > refresh * 1.5 ? std::max(work, interval) : work;
 }
 
 double Window::Present() {
