@@ -6,12 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform/StartupTrace.h"
+
 namespace host {
 
 Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();
@@ -133,6 +136,11 @@ double Window::Present() {
     const Clock::time_point began = Clock::now();
     SDL_GL_SwapWindow(_window);
     _pacer.Swapped(seconds(began), seconds(Clock::now()));
+    static bool first = true;  // the start ends with the process's first frame shown
+    if (first) {
+        first = false;
+        StartupMark("shown");
+    }
     return std::chrono::duration<double>(began - drawn).count();
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/platform/StartupTrace.h"
 #include "host/platform/Window.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -15,6 +16,7 @@ namespace host {
 void Window::Open(const std::string& title, int position, glm::ivec2 size, Uint32 flags,
                   const char* context) {
     _window = SDL_CreateWindow(title.c_str(), position, position, size.x, size.y, flags);
+    StartupMark("created");
     if (!_window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
