@@ -1,15 +1,12 @@
 #include "host/platform/Window.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include "host/platform/StartupTrace.h"
 
 namespace host {
 
@@ -17,6 +14,7 @@ Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();
@@ -45,20 +43,7 @@ Window::Window(const Options& options) {
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
-    if (!_window) {
-        std::string reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot open the window: " + reason);
-    }
-    _context = SDL_GL_CreateContext(_window);
-    if (!_context) {
-        std::string reason = SDL_GetError();
-        SDL_DestroyWindow(_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot create an OpenGL 3.3 context: " + reason);
-    }
+    Open(options.title, SDL_WINDOWPOS_CENTERED, size, flags, "an OpenGL 3.3 context");
     SDL_GL_SetSwapInterval(1);
 }
 
@@ -81,17 +66,12 @@ std::chrono::duration<double> Window::RefreshInterval() const {
     return std::chrono::duration<double>(1.0 / (hz > 0 ? hz : 60));
 }
 
-Window::~Window() {
-    SDL_GL_DeleteContext(_context);
-    SDL_DestroyWindow(_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
 void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             _suspended = true;
+            _wentHidden = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -116,6 +96,7 @@ bool Window::Pump() {
     int w = 0, h = 0;
     SDL_GetWindowSize(_window, &w, &h);
     const glm::ivec2 drawable = DrawableSize();
+    _wentHidden = _suspended;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             return false;
@@ -141,13 +122,6 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::Clear(float r, float g, float b) {
-    const glm::ivec2 size = DrawableSize();
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 double Window::Present() {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point t) {
@@ -162,20 +136,12 @@ double Window::Present() {
     const Clock::time_point began = Clock::now();
     SDL_GL_SwapWindow(_window);
     _pacer.Swapped(seconds(began), seconds(Clock::now()));
-    return std::chrono::duration<double>(began - drawn).count();
-}
-
-bool Window::SaveScreenshot(const std::string& file) const {
-    const glm::ivec2 size = DrawableSize();
-    if (size.x <= 0 || size.y <= 0) {
-        return false;
+    static bool first = true;  // the start ends with the process's first frame shown
+    if (first) {
+        first = false;
+        StartupMark("shown");
     }
-    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * size.y * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up
-    return stbi_write_png(file.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) != 0;
+    return std::chrono::duration<double>(began - drawn).count();
 }
 
 }  // namespace host
