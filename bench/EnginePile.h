@@ -62,10 +62,16 @@ inline float PartVolume(const Part& p) {
     return box;
 }
 
-// Made only of round parts, as the engine judges its colliders (host::Collider::IsRound).
+// Rolls in the plane: made only of parts round about z, the one axis a piece turns about
+// (spheres, and cylinders turned to lie along z), as the engine judges its colliders.
 inline bool IsRound(const PieceRecipe& recipe) {
-    return std::all_of(recipe.parts.begin(), recipe.parts.end(),
-                       [](const Part& p) { return p.shape != PartShape::Box; });
+    return std::all_of(recipe.parts.begin(), recipe.parts.end(), [](const Part& p) {
+        if (p.shape == PartShape::Sphere) {
+            return true;
+        }
+        const glm::vec3 axis = PartRotation(p) * glm::vec3(0, 1, 0);
+        return p.shape == PartShape::Cylinder && std::abs(axis.z) > 0.999f;
+    });
 }
 
 // Draws one piece. Every draw is its own statement, so the order is fixed on every compiler.

@@ -243,6 +243,7 @@ private:
         info.m_startWorldTransform.setOrigin(btVector3(0, -h, 0));
         platform_ = std::make_unique<btRigidBody>(info);
         host::ApplyBodyTuning(*platform_, options_.tuning);
+        platform_->setRollingFriction(options_.tuning.staticRollingFriction);
         world_->addRigidBody(platform_.get());
     }
 
@@ -382,8 +383,7 @@ private:
                                                       made.inertia);
         piece.body = std::make_unique<btRigidBody>(info);
         host::ApplyBodyTuning(*piece.body, options_.tuning,
-                              kind == PieceKind::Sphere || kind == PieceKind::LyingCylinder ||
-                                  kind == PieceKind::UprightCylinder);
+                              kind == PieceKind::Sphere || kind == PieceKind::LyingCylinder);
         piece.body->setUserIndex(static_cast<int>(pieces_.size()));
         world_->addRigidBody(piece.body.get());
         rest_.Track(*piece.body);

@@ -82,7 +82,7 @@ public:
         info.m_startWorldTransform.setOrigin(btVector3(0, -0.5f, 0));
         platform_ = std::make_unique<btRigidBody>(info);
         platform_->setFriction(tuning_.friction);
-        platform_->setRollingFriction(tuning_.rollingFriction);
+        platform_->setRollingFriction(tuning_.staticRollingFriction);
         platform_->setRestitution(tuning_.restitution);
         world_.addRigidBody(platform_.get());
         shapes_.push_back(std::move(box));

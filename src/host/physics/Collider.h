@@ -2,6 +2,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -38,8 +39,11 @@ public:
 
     // Bullet shape of this collider, with the given world scale applied.
     virtual std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const = 0;
-    // Round shapes roll: a body made only of them gets the tuning's round rolling friction.
+    // Round shapes roll: a body made only of shapes round about the axes it turns about gets
+    // the tuning's round rolling friction. IsRoundAbout: round about that axis (unit, in the
+    // collider object's space); IsRound: round about an axis of its own.
     virtual bool IsRound() const { return false; }
+    virtual bool IsRoundAbout(const glm::vec3&) const { return false; }
 
     void OnEnable() override;
     void OnDisable() override;
@@ -79,6 +83,7 @@ public:
     }
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
     bool IsRound() const override { return true; }
+    bool IsRoundAbout(const glm::vec3&) const override { return true; }
 };
 
 // A convex hull of points, or of a generated primitive: "cylinder" (axis y, `radius` and
@@ -93,6 +98,10 @@ public:
     static void Describe(TypeBuilder<MeshCollider>& t);
     std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) const override;
     bool IsRound() const override { return primitive == "cylinder"; }
+    // A cylinder rolls about its own axis only: turned about any other it tips like a box.
+    bool IsRoundAbout(const glm::vec3& axis) const override {
+        return IsRound() && std::abs(axis.y) > 0.999f;
+    }
     std::vector<glm::vec3> HullPoints() const;
 };
 

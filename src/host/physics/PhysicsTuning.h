@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <unordered_map>
+#include <vector>
 
 namespace host {
 
@@ -45,15 +46,23 @@ struct PhysicsTuning {
     // A tumbling piece keeps 30% of its spin after a second, so one knocked off the pile's top
     // stops turning over on the way down.
     btScalar angularDamping = btScalar(0.7);
-    // 0.81 between two pieces: with 0.64 freshly landed pieces slid down the pile's flank;
-    // 1.0-1.5 made piles creep and twitch.
-    btScalar friction = btScalar(0.9);
-    // Without rolling friction a sphere or a lying cylinder rolls off the platform forever.
-    btScalar rollingFriction = btScalar(0.1);
-    // Bodies made only of round colliders (spheres, cylinders) get more: at 0.1 a can landing
-    // on the pile's top rolled down its whole flank for 2 s. Only round bodies, because on a
-    // box it would hold it up on an edge instead.
+    // 0.85 between two pieces: with 0.64 freshly landed pieces slid down the pile's flank;
+    // 1.0-1.5 made piles creep and twitch. 0.92 rather than 0.9 once rolling friction let go
+    // of tipping pieces (see docs/physics-tuning.md).
+    btScalar friction = btScalar(0.92);
+    // Bullet's rolling friction resists turning about a contact point by up to this lever arm
+    // times the contact force (summed over both bodies, each times the other's friction), so
+    // it also holds a body tilted on one corner while its centre of mass is within the lever
+    // of the corner: at 0.1 (0.18 combined) a mug stood on one corner at 20 degrees. It damps
+    // rocking in the pile, so bodies keep it, but RestKeeper lets go of it for a body that does
+    // not roll as soon as its contacts alone do not hold it, and the body tips.
+    btScalar rollingFriction = btScalar(0.08);
+    // Bodies that roll in the plane they turn in (spheres, cans lying along the turning axis):
+    // without rolling friction they roll off the platform, and at 0.1 a can landing on the
+    // pile's top rolled down its whole flank for 2 s.
     btScalar roundRollingFriction = btScalar(0.25);
+    // Static bodies (the platform): what a round body rolling on it meets besides its own.
+    btScalar staticRollingFriction = btScalar(0.2);
     btScalar spinningFriction = btScalar(0);
     // Household pieces do not bounce; any restitution keeps the pile jittering.
     btScalar restitution = btScalar(0);
@@ -117,14 +126,16 @@ public:
 void ApplyWorldTuning(btDiscreteDynamicsWorld& world, const PhysicsTuning& tuning);
 
 // Sets damping, friction, restitution, sleeping thresholds, CCD and the plane lock. Call after
-// the body has its collision shape (CCD is sized from it). `round`: the body is made only of
-// round shapes and gets roundRollingFriction.
+// the body has its collision shape (CCD is sized from it). `round`: the body rolls (made only
+// of shapes round about the axis it turns about) and gets roundRollingFriction.
 void ApplyBodyTuning(btRigidBody& body, const PhysicsTuning& tuning, bool round = false);
 
 // Per-body rest on top of Bullet's island sleeping. A resting body is made static (mass 0,
 // ISLAND_SLEEPING) so it no longer joins its neighbours' island; it gets its mass back and is
 // activated as soon as a touching body moves faster than the wake speeds. Bodies rest bottom
-// up only (support must be static or resting), so nothing freezes in mid-air.
+// up only (support must be static or resting), so nothing freezes in mid-air, and only where
+// their contacts hold them (with lockToPlane: the centre of mass over the span of the touching
+// points), so nothing freezes while it starts to tip.
 // Call Update() after every stepSimulation; Track() dynamic bodies after adding them to the
 // world and Untrack() before removing them.
 class RestKeeper {
@@ -146,14 +157,33 @@ private:
         btVector3 inertia{0, 0, 0};
         btScalar slowFor = 0;
         bool resting = false;
+        // This step's touching points along x (plane-locked bodies), and the most any of
+        // their contacts' rolling friction can hold the centre of mass off them.
+        btScalar supportLo = 0, supportHi = 0, rollingHold = 0;
+        bool calm = false;         // under Bullet's sleeping thresholds this step
+        bool touching = false;     // this step, calm and touching something
+        bool held = false;         // this step's Held, for those
+        uint64_t touchedStep = 0;  // while resting: the last update it touched something
     };
+    // The body's centre of mass is over its touching points (within what rolling friction
+    // holds): it may rest there. Otherwise it is about to tip, however slow it is now.
+    bool Held(const btRigidBody& body, const State& state) const;
 
     void Rest(btRigidBody& body, State& state);
     void Wake(btRigidBody& body, State& state);
     State* Find(const btCollisionObject* object);
 
+    // A touching point of a body slow for the rest time: where it is pushed (plane-locked
+    // bodies: x, y), the push's direction and the contact's friction.
+    struct Touch {
+        const btRigidBody* body;
+        btScalar x, y, nx, ny, friction;
+    };
+
     PhysicsTuning tuning_;
     std::unordered_map<const btCollisionObject*, State> bodies_;
+    std::vector<Touch> touches_;  // this step's
+    uint64_t step_ = 0;           // updates so far
 };
 
 }  // namespace host

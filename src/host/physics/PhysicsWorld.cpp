@@ -42,6 +42,22 @@ btTransform PoseInBody(const SceneObject& owner, const SceneObject& holder, cons
     }
     return btTransform(ToBt(rotation), ToBt(owner.LossyScale() * point - centerOfMass));
 }
+// Every solid collider is round about the axis the body turns about (a sphere, or a cylinder
+// lying along that axis), so the body can roll; an upright can on a body turning about z only
+// tips, as a box does. A body free to turn about several axes rolls on colliders round about
+// any axis of their own.
+bool Rolls(const Rigidbody& rb, const std::vector<Collider*>& solids) {
+    const glm::vec3 free(rb.freezeRotationX ? 0.0f : 1.0f, rb.freezeRotationY ? 0.0f : 1.0f,
+                         rb.freezeRotationZ ? 0.0f : 1.0f);
+    const float turns = free.x + free.y + free.z;
+    if (turns == 0.0f) {
+        return false;
+    }
+    return std::all_of(solids.begin(), solids.end(), [&](const Collider* c) {
+        return turns > 1.0f ? c->IsRound()
+                            : c->IsRoundAbout(glm::inverse(c->Object().Rotation()) * free);
+    });
+}
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Scene& scene, const PhysicsTuning& tuning)
@@ -346,12 +362,10 @@ void PhysicsWorld::Rebuild(PhysicsBody& body) {
         bt.setUserIndex2(rb && rb->isKinematic ? PhysicsBody::kAlwaysAwake
                                                : static_cast<int>(_step + 1));
         bt.setFriction(_tuning.friction);
-        bt.setRollingFriction(_tuning.rollingFriction);
+        bt.setRollingFriction(_tuning.staticRollingFriction);
         bt.setRestitution(_tuning.restitution);
         if (dynamic) {
-            ApplyBodyTuning(bt, _tuning, std::all_of(solids.begin(), solids.end(), [](Collider* c) {
-                                return c->IsRound();
-                            }));
+            ApplyBodyTuning(bt, _tuning, Rolls(*rb, solids));
             if (rb->friction >= 0) {
                 bt.setFriction(rb->friction);
             }
