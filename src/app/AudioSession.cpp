@@ -1,5 +1,6 @@
 #include "app/AudioSession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -63,7 +64,13 @@ AudioSession::AudioSession(std::vector<host::SoundParameters> sounds, host::Musi
         _audio = std::make_unique<host::RecordingAudio>(
             [this] { return _scene ? _scene->Time().unscaledTime : 0.0; }, false);
     }
-    _audio->Load(std::move(sounds));
+    // The sounds of the first seconds are made first, so the first tap waits for them alone.
+    const auto& first = game::SoundController::FirstSounds();
+    const auto soonest = std::stable_partition(sounds.begin(), sounds.end(), [&](const auto& s) {
+        return std::find(first.begin(), first.end(), s.name) != first.end();
+    });
+    const auto count = static_cast<size_t>(soonest - sounds.begin());
+    _audio->Load(std::move(sounds), count);
     if (windowed && playersOwn) {
         _audio->SetMusic(std::move(music));  // made once the game first asks for it
     }

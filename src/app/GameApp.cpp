@@ -32,11 +32,14 @@
 #include "host/data/DataDigest.h"
 #include "host/data/RegularFile.h"
 #include "host/data/SceneLoader.h"
+#include "host/platform/GlDriverWarmup.h"
+#include "host/platform/StartupTrace.h"
 #include "host/platform/Window.h"
 #include "host/platform/Worker.h"
 #include "host/render/Camera.h"
 #include "host/render/DebugLines.h"
 #include "host/render/Renderer.h"
+#include "host/render/SvgRasterizer.h"
 #include "host/replay/Recording.h"
 #include "host/scene/Scene.h"
 #include "host/store/FilePaths.h"
@@ -318,6 +321,9 @@ struct GameApp::Session {
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
     host::MusicParameters music;
+    // The GL driver, then librsvg, loaded on a worker while the data loads; the driver's
+    // connection is kept for the run (an idle connection; closing it would cost time).
+    host::Job<host::GlDriverWarmup> warmup;
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<host::Renderer> renderer;
@@ -376,6 +382,7 @@ std::optional<int> GameApp::Start() {
         std::fputs(CommandLine::Usage(), stdout);
         return 0;
     }
+    host::StartupMark("start");
     // Each would take the other for damage and set it aside.
     if (const std::string store = StorePath(o), queue = QueuePath(o);
         store != ":memory:" && queue != ":memory:" && host::SameFile(store, queue)) {
@@ -414,7 +421,19 @@ std::optional<int> GameApp::Start() {
     host::RegisterHostComponents();
     RegisterGameComponents();
 
-    // All data is read and checked before any window opens.
+    // All data is read and checked before any window opens. Meanwhile a worker loads the GL
+    // driver the window will ask for, then the pictures' library (one thread at a time loads
+    // libraries, and the window waits for the driver).
+    if (!o.headless) {
+        host::GlDriverWarmup::AllowThreads();
+        s.warmup = host::Job<host::GlDriverWarmup>::Start([] {
+            host::GlDriverWarmup warm = host::GlDriverWarmup::Load();
+            host::StartupMark("driver");
+            host::SvgRasterizer::Prepare();
+            host::StartupMark("librsvg");
+            return warm;
+        });
+    }
     host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
     host::RecordingHeader& header = s.header;
     try {
@@ -424,6 +443,7 @@ std::optional<int> GameApp::Start() {
         s.sounds = AudioSession::LoadSounds(assets);
         s.music = AudioSession::LoadMusic(assets);
         header.data = host::DataDigest(assets);
+        host::StartupMark("checked");
     } catch (const host::DataError& e) {
         Error(e.what());
         return 2;
@@ -466,6 +486,7 @@ std::optional<int> GameApp::Start() {
             }
             options.fullscreen = o.fullscreen;
             s.window = std::make_unique<host::Window>(options);
+            host::StartupMark("window");
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
@@ -477,6 +498,7 @@ std::optional<int> GameApp::Start() {
     if (s.window) {
         try {
             s.renderer = std::make_unique<host::Renderer>();
+            host::StartupMark("renderer");
         } catch (const std::exception& e) {
             Error(e.what());
             return 1;
@@ -563,6 +585,7 @@ std::optional<int> GameApp::Start() {
     scene.SetSceneSource(host::SceneLoader::SourceFor(assets, {"scene.json"}));
     s.sound->Attach(&scene);
     scene.AdoptAll(std::move(s.roots));
+    host::StartupMark("scene");
 
     s.maxSeconds =
         o.maxSeconds ? *o.maxSeconds : (s.window || s.recording ? 1e300 : kDefaultHeadlessSeconds);

@@ -5,8 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "app/GameApp.h"
+#include "host/platform/StartupTrace.h"
 
 int main(int argc, char** argv) {
+    host::StartupMark("main");
     std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = app::CommandLine::Parse(args);
     if (!parsed.error.empty()) {

@@ -25,6 +25,11 @@ const std::vector<std::string_view>& SoundController::SoundNames() {
     return names;
 }
 
+const std::vector<std::string_view>& SoundController::FirstSounds() {
+    static const std::vector<std::string_view> names{kButton, kLocked, kThrow, kLand};
+    return names;
+}
+
 void SoundController::OnCreate() {
     instance = this;
     host::Audio::Current().SetMuted(!host::Settings::Current().GetBool(kSoundOnSetting, true));

@@ -38,6 +38,9 @@ public:
     static constexpr std::string_view kButton = "Button";
     static constexpr std::string_view kLocked = "Locked";
     static const std::vector<std::string_view>& SoundNames();
+    // What a run's first seconds play: the first screen's buttons, the first throw and its
+    // landing. The bank makes these before the others.
+    static const std::vector<std::string_view>& FirstSounds();
 
     // The settings key: true while sound is on.
     static constexpr std::string_view kSoundOnSetting = "soundOn";

@@ -73,6 +73,39 @@ TEST(MixerAudio, PlaysStopsAndPausesTheBanksSounds) {
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+// However the bank is split into the part made first and the rest, every sound plays, and a
+// new bank loaded while both parts are still being made replaces them.
+TEST(MixerAudio, ASoundOfEitherPartOfASplitBankPlays) {
+    AudioDriver driver("dummy");
+    std::string error;
+    auto audio = MixerAudio::Open(&error);
+    ASSERT_NE(audio, nullptr) << error;
+    AssetLibrary assets(HEAPFALL_SOURCE_DATA_DIR);
+    std::vector<SoundParameters> bank = SoundParameters::LoadFile(assets, "sounds.json");
+    ASSERT_GE(bank.size(), 3u);
+    std::vector<SoundStart> started;
+    audio->SetStartListener([&](const SoundStart& s) { started.push_back(s); });
+    for (const size_t soonest : {size_t{0}, size_t{1}, bank.size() - 1, bank.size(), size_t{99}}) {
+        SCOPED_TRACE(soonest);
+        audio->Load({});
+        audio->Load(bank, soonest);
+        for (const SoundParameters* sound : {&bank.back(), &bank.front(), &bank[1]}) {
+            started.clear();
+            audio->Play(sound->name);
+            ASSERT_EQ(started.size(), 1u);
+            EXPECT_TRUE(Mix_Playing(started[0].channel)) << sound->name;
+            audio->StopAll();
+        }
+    }
+    audio->Load(bank, 2);
+    audio->Load({bank.front()}, 1);  // before either part of the last bank was wanted
+    audio->WaitUntilMade();
+    started.clear();
+    audio->Play(bank.front().name);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(Mix_Playing(started[0].channel));
+}
+
 TEST(MixerAudio, ADriverThatIsNotThereGivesItsReason) {
     AudioDriver driver("no-such-driver");
     std::string error;

@@ -11,7 +11,7 @@ namespace {
 // Plays nothing: the audio before any other is set.
 class SilentAudio final : public Audio {
 protected:
-    void OnLoad(const std::vector<SoundParameters>&) override {}
+    void OnLoad(const std::vector<SoundParameters>&, size_t) override {}
     void StartVoice(SoundStart&, const SoundParameters*) override {}
     void SetVoiceGain(int, float) override {}
     void StopVoice(int) override {}
@@ -38,13 +38,13 @@ void Audio::SetCurrent(Audio* audio) {
     g_current.store(audio, std::memory_order_release);
 }
 
-void Audio::Load(std::vector<SoundParameters> sounds) {
+void Audio::Load(std::vector<SoundParameters> sounds, size_t soonest) {
     if (sounds == _sounds) {
         return;
     }
     StopAll();
     _sounds = std::move(sounds);
-    OnLoad(_sounds);
+    OnLoad(_sounds, std::min(soonest, _sounds.size()));
 }
 
 const SoundParameters* Audio::Find(std::string_view name) const {

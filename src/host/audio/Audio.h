@@ -53,8 +53,10 @@ public:
     static void SetCurrent(Audio* audio);
 
     // The sounds that Play can name. Loading the same list again changes nothing; another
-    // list stops what plays and replaces the bank.
-    void Load(std::vector<SoundParameters> sounds);
+    // list stops what plays and replaces the bank. An output that makes its sounds ahead
+    // (MixerAudio) makes the list's first `soonest` apart and first, so the first sounds
+    // played wait for those alone rather than for the whole bank.
+    void Load(std::vector<SoundParameters> sounds, size_t soonest = 0);
     const SoundParameters* Find(std::string_view name) const;
 
     // Starts `sound` at `volume` (0..1) and `pitch`. Nothing plays while muted or paused.
@@ -91,7 +93,7 @@ public:
     void Update();
 
 protected:
-    virtual void OnLoad(const std::vector<SoundParameters>& sounds) = 0;
+    virtual void OnLoad(const std::vector<SoundParameters>& sounds, size_t soonest) = 0;
     // `sound` is null for a name the bank does not hold. An output may set `start.frame`
     // closer to the moment the sound goes in.
     virtual void StartVoice(SoundStart& start, const SoundParameters* sound) = 0;

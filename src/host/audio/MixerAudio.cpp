@@ -57,7 +57,8 @@ MixerAudio::~MixerAudio() {
     Mix_HaltChannel(-1);
     _variants.clear();
     _music = {};
-    _making = {};  // the workers are waited for, or dropped unrun
+    _makingSoonest = {};  // the workers are waited for, or dropped unrun
+    _making = {};
     _makingMusic = {};
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -68,26 +69,48 @@ void SDLCALL MixerAudio::CountFrames(void* self, Uint8*, int length) {
                                                       std::memory_order_relaxed);
 }
 
-void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds) {
+void MixerAudio::OnLoad(const std::vector<SoundParameters>& sounds, size_t soonest) {
     _variants.clear();
     _made.clear();
-    _making = Job<Made>::Start([sounds] {
-        Made made;
-        for (const SoundParameters& s : sounds) {
-            made.emplace(s.name, Synthesiser::Render(s, kSampleRate));
+    _makingSoonest = {};
+    _making = {};
+    _soonest.clear();
+    const auto make = [](std::vector<SoundParameters> part) {
+        return Job<Made>::Start([part = std::move(part)] {
+            Made made;
+            for (const SoundParameters& s : part) {
+                made.emplace(s.name, Synthesiser::Render(s, kSampleRate));
+            }
+            return made;
+        });
+    };
+    const auto split = sounds.begin() + static_cast<std::ptrdiff_t>(soonest);
+    if (soonest > 0) {
+        for (auto s = sounds.begin(); s != split; ++s) {
+            _soonest.insert(s->name);
         }
-        return made;
-    });
+        _makingSoonest = make({sounds.begin(), split});
+    }
+    _making = make({split, sounds.end()});
 }
 
 void MixerAudio::WaitUntilMade() {
-    if (_making.Valid()) {
-        _made = _making.Get();
+    for (Job<Made>* part : {&_makingSoonest, &_making}) {
+        if (part->Valid()) {
+            _made.merge(part->Get());
+        }
+    }
+}
+
+void MixerAudio::WaitUntilMade(const std::string& sound) {
+    Job<Made>& part = _soonest.count(sound) != 0 ? _makingSoonest : _making;
+    if (part.Valid()) {
+        _made.merge(part.Get());
     }
 }
 
 Mix_Chunk* MixerAudio::ChunkFor(const std::string& sound, float pitch) {
-    WaitUntilMade();
+    WaitUntilMade(sound);
     const auto made = _made.find(sound);
     if (made == _made.end() || made->second.empty()) {
         return nullptr;

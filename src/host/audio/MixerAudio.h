@@ -5,6 +5,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ public:
     void WaitUntilMade();
 
 protected:
-    void OnLoad(const std::vector<SoundParameters>& sounds) override;
+    void OnLoad(const std::vector<SoundParameters>& sounds, size_t soonest) override;
     void StartVoice(SoundStart& start, const SoundParameters* sound) override;
     void SetVoiceGain(int channel, float gain) override;
     void StopVoice(int channel) override;
@@ -65,9 +66,15 @@ private:
     using Made = std::map<std::string, std::vector<float>, std::less<>>;
 
     Mix_Chunk* ChunkFor(const std::string& sound, float pitch);
+    // Waits for the part of the bank that makes `sound`, and takes it.
+    void WaitUntilMade(const std::string& sound);
     static void SDLCALL CountFrames(void* self, Uint8* stream, int length);
 
+    // The bank in two parts, each made on a worker of its own: the sounds to play soonest,
+    // then the rest. A part is moved into `_made` when a sound of it is first wanted.
+    Job<Made> _makingSoonest;
     Job<Made> _making;
+    std::set<std::string, std::less<>> _soonest;
     Made _made;
     std::map<std::pair<std::string, int>, Variant> _variants;
     std::atomic<int64_t> _frames{0};

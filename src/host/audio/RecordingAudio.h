@@ -25,7 +25,7 @@ public:
     float GainOf(int channel) const;
 
 protected:
-    void OnLoad(const std::vector<SoundParameters>&) override {}
+    void OnLoad(const std::vector<SoundParameters>&, size_t) override {}
     void StartVoice(SoundStart& start, const SoundParameters* sound) override;
     void SetVoiceGain(int channel, float gain) override;
     void StopVoice(int channel) override;

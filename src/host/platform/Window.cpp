@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform/StartupTrace.h"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -17,6 +19,7 @@ Window::Window(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
+    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();
@@ -47,6 +50,7 @@ Window::Window(const Options& options) {
     }
     _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+    StartupMark("created");
     if (!_window) {
         std::string reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -162,6 +166,11 @@ double Window::Present() {
     const Clock::time_point began = Clock::now();
     SDL_GL_SwapWindow(_window);
     _pacer.Swapped(seconds(began), seconds(Clock::now()));
+    static bool first = true;  // the start ends with the process's first frame shown
+    if (first) {
+        first = false;
+        StartupMark("shown");
+    }
     return std::chrono::duration<double>(began - drawn).count();
 }
 

@@ -19,6 +19,11 @@ struct RasterImage {
 // rather than scaled from a bitmap.
 class SvgRasterizer {
 public:
+    // Readies the rasteriser ahead of the first picture (on the desktop it opens librsvg,
+    // which takes a while); what fails here fails again, with its reason, when a picture is
+    // drawn. Safe from any thread, and to call again.
+    static void Prepare();
+
     // The document's own size (its width and height, or its viewBox), in its user units.
     // Throws std::runtime_error naming the file when it cannot be read or parsed.
     static glm::vec2 DocumentSize(const std::filesystem::path& file);

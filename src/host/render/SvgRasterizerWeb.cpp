@@ -47,6 +47,8 @@ Loaded Load(const std::filesystem::path& file) {
 
 }  // namespace
 
+void SvgRasterizer::Prepare() {}
+
 glm::vec2 SvgRasterizer::DocumentSize(const std::filesystem::path& file) {
     const Loaded image = Load(file);
     return {static_cast<float>(image.width) / kBuildZoom,

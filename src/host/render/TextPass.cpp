@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/Log.h"
+#include "host/platform/Worker.h"
 #include "host/render/RenderView.h"
 #include "host/render/Shaders.h"
 #include "host/render/TextLabel.h"
@@ -11,8 +12,11 @@
 
 namespace host {
 
-TextPass::TextPass(const std::string& fontFile)
-    : _program(gl::MakeProgram("the text shader", shaders::kTextVertex, shaders::kTextFragment)) {
+TextPass::TextPass(const std::string& fontFile) {
+    // The font is baked on a worker while the shader compiles.
+    Job<std::unique_ptr<FontAtlas>> baking = Job<std::unique_ptr<FontAtlas>>::Start(
+        [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+    _program = gl::MakeProgram("the text shader", shaders::kTextVertex, shaders::kTextFragment);
     _pictureSize = glGetUniformLocation(_program.Id(), "uPictureSize");
     _atlasUnit = glGetUniformLocation(_program.Id(), "uAtlas");
     _stream = {gl::MakeVertexArray(), gl::MakeBuffer()};
@@ -24,7 +28,7 @@ TextPass::TextPass(const std::string& fontFile)
     glBindVertexArray(0);
 
     try {
-        _font = std::make_unique<FontAtlas>(fontFile);
+        _font = baking.Get();
     } catch (const std::exception& e) {
         WarnLog(std::string(e.what()) + "; text is not drawn");
     }
