@@ -654,7 +654,7 @@ bool GameApp::Frame() {
         s.sound->HandleKeys(keys);
         s.sound->SetPaused(s.window->Suspended());
         // Hidden in play, the game pauses, and the card is up when it comes back.
-        if (s.window->Suspended() && !s.wasSuspended) {
+        if (s.window->WentHidden() && !s.wasSuspended) {
             PressPause();
         }
         s.wasSuspended = s.window->Suspended();

@@ -18,11 +18,10 @@
 #include "ui/LevelEndlessPanelLock.h"
 #include "ui/LevelTileLook.h"
 #include "ui/MenuController.h"
-#include "ui/MusicButton.h"
 #include "ui/PauseWidget.h"
 #include "ui/PointsMenu.h"
 #include "ui/ProgressBarController.h"
-#include "ui/SoundButton.h"
+#include "ui/SwitchButton.h"
 #include "ui/WidgetController.h"
 
 namespace app {
@@ -93,12 +92,7 @@ public:
             Require(p, p.nextLevel, "nextLevel");
             Require(p, p.score, "score");
         });
-        Each<game::SoundButton>([&](const auto& b) {
-            Require(b, b.icon, "icon");
-            Picture(b, b.onPicture, "onPicture");
-            Picture(b, b.offPicture, "offPicture");
-        });
-        Each<game::MusicButton>([&](const auto& b) {
+        Each<game::SwitchButton>([&](const auto& b) {
             Require(b, b.icon, "icon");
             Picture(b, b.onPicture, "onPicture");
             Picture(b, b.offPicture, "offPicture");

@@ -108,7 +108,8 @@ void LevelTileLook::Follow(MenuTypes shown) {
                     store.HasKey(StoredKeys::kCurScore) ? store.GetInt(StoredKeys::kCurScore) : 0;
                 const int64_t needed =
                     static_cast<int64_t>(byScore->PointsToOpen().value_or(0)) - total;
-                label->SetText(std::to_string(std::max<int64_t>(needed, 0)) + " more");
+                // Two lines: on one, the figure would be shrunk past reading on a phone.
+                label->SetText(std::to_string(std::max<int64_t>(needed, 0)) + "\nmore");
             } else {
                 label->SetText("pass " + std::to_string(levelNumber - 1));
             }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -103,6 +104,29 @@ TEST_F(ProgramTest, UnreadableRecordingExitsTwo) {
         const auto run = Run({"--headless", "--replay", Path(name).string()});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    }
+}
+
+// What a hostile user may name instead: a FIFO would block the start for ever and a huge file
+// would be read whole into memory; both are refused before anything is read.
+TEST_F(ProgramTest, ARecordingMustBeARegularFileOfABoundedSize) {
+    ASSERT_EQ(mkfifo(Path("pipe.rec").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", Path("zero.rec"));
+    WriteText(Path("huge.rec"), "");
+    fs::resize_file(Path("huge.rec"), 257ull * 1024 * 1024);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"pipe.rec", "not a regular file"},
+        {"zero.rec", "not a regular file"},
+        {"huge.rec", "257 MiB, at most 256 MiB"},
+    };
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        // A run that would hang is killed, so a hang fails rather than stalls the suite.
+        const auto run = Run({"--headless", "--replay", Path(name).string()}, {},
+                             {"/usr/bin/timeout", "-s", "KILL", "60"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "heapfall: cannot read the recording " + Path(name).string() + " (" +
+                               why + ")\n");
     }
 }
 

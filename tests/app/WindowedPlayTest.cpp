@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "host/store/SqliteStore.h"
 #include "host/testing/HeadlessContext.h"
 #include "host/ui/UiLayout.h"
+#include "presentation/SoundController.h"
 #include "rules/EventController.h"
 #include "rules/GameData.h"
 #include "ui/MenuController.h"
@@ -488,44 +491,78 @@ TEST_F(WindowedPlayTest, ScreenshotsOfTheLevelChoiceTheHudInPlayAndTheLevelEnd) 
 
 // Esc in play opens the pause card and a second Esc quits; a window hidden in play comes back
 // with the card up, so a single Esc then quits.
+// Each step waits for the game to show it has done what the last asked, never for a set time:
+// on a loaded machine a frame can take longer than any pause a test would allow. The game's
+// sound log tells: a throw (only in play) and a button's press (Esc or a hiding pressing the
+// pause button).
 TEST_F(WindowedPlayTest, EscPausesBeforeItQuitsAndAHiddenWindowComesBackPaused) {
     XServer x;
     ASSERT_TRUE(x.Start(Path("xvfb.txt"))) << "Xvfb did not start: " << ReadText(Path("xvfb.txt"));
-    // In play once the store holds level 2 as the level started; its screen open a moment later.
-    auto play = [&](const std::string& name) {
-        const std::string store = Path(name + ".db").string();
+    constexpr std::string_view kThrow = game::SoundController::kThrow;
+    constexpr std::string_view kButton = game::SoundController::kButton;
+    auto heard = [&](const std::string& name, std::string_view sound) {
+        return ReadText(Path(name + ".jsonl")).find("\"sound\":\"" + std::string(sound) + "\"") !=
+               std::string::npos;
+    };
+    // Until `done`; false when the game ended first or a hung program's bound passed.
+    auto until = [&](Child& game, const std::function<bool()>& done) {
+        for (const auto deadline = Clock::now() + 60s; Clock::now() < deadline;) {
+            if (done()) {
+                return true;
+            }
+            if (game.Wait(50ms).has_value()) {
+                return false;
+            }
+        }
+        return done();
+    };
+    // A game in play on level 2: the playfield clicked until a piece is thrown.
+    auto play = [&](const std::string& name, std::string* window) {
         auto game = std::make_unique<Child>(Child::Launch{
-            {HEAPFALL_BINARY, "--level", "2", "--store", store, "--analytics-db", ":memory:"},
+            {HEAPFALL_BINARY, "--level", "2", "--store", Path(name + ".db").string(),
+             "--analytics-db", ":memory:", "--sound-log", Path(name + ".jsonl").string()},
             WindowedEnvironmentFor(x.display),
             "/dev/null",
             Path(name + "-err.txt")});
-        for (const auto deadline = Clock::now() + 60s;
-             Clock::now() < deadline && test_support::StoredInt(store, "curLevel") != 2;) {
-            std::this_thread::sleep_for(100ms);
+        *window = FindWindow(x.display);
+        if (window->empty()) {
+            ADD_FAILURE() << "no window: " << ReadText(Path(name + "-err.txt"));
+            return game;
         }
-        std::this_thread::sleep_for(1s);
+        for (const auto deadline = Clock::now() + 60s;
+             !heard(name, kThrow) && Clock::now() < deadline;) {
+            EXPECT_TRUE(Click(x.display, *window, kWindowWidth / 2, kWindowHeight / 2));
+            const auto look = Clock::now() + 1s;
+            until(*game, [&] { return heard(name, kThrow) || Clock::now() >= look; });
+        }
+        EXPECT_TRUE(heard(name, kThrow)) << "no throw: " << ReadText(Path(name + "-err.txt"));
         return game;
     };
     auto key = [&](const std::string& window) {
-        return Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s);
+        return Tool({"xdotool", "key", "--window", window, "Escape"}, x.display, 5s).has_value();
+    };
+    auto paused = [&](Child& game, const std::string& name) {
+        return until(game, [&] { return heard(name, kButton); });
     };
     {
-        auto game = play("esc");
-        const std::string window = FindWindow(x.display);
-        ASSERT_FALSE(window.empty()) << ReadText(Path("esc-err.txt"));
+        std::string window;
+        auto game = play("esc", &window);
+        ASSERT_FALSE(window.empty());
         ASSERT_TRUE(key(window));
-        EXPECT_FALSE(game->Wait(2s).has_value()) << "the first Esc ended the game";
+        EXPECT_TRUE(paused(*game, "esc")) << "the first Esc did not press the pause button";
+        ASSERT_FALSE(game->Wait(0s).has_value()) << "the first Esc ended the game";
         ASSERT_TRUE(key(window));
         EXPECT_EQ(game->Wait(30s), 0) << "the second Esc did not end the game";
     }
     {
-        auto game = play("hidden");
-        const std::string window = FindWindow(x.display);
-        ASSERT_FALSE(window.empty()) << ReadText(Path("hidden-err.txt"));
-        ASSERT_TRUE(Tool({"xdotool", "windowunmap", "--sync", window}, x.display, 5s));
-        std::this_thread::sleep_for(500ms);
-        ASSERT_TRUE(Tool({"xdotool", "windowmap", "--sync", window}, x.display, 5s));
-        std::this_thread::sleep_for(1s);
+        // Hidden and shown again at once: the game may see both in one frame.
+        std::string window;
+        auto game = play("hidden", &window);
+        ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(
+            Tool({"xdotool", "windowunmap", "--sync", window, "windowmap", "--sync", window},
+                 x.display, 5s));
+        EXPECT_TRUE(paused(*game, "hidden")) << "the hiding did not pause the game";
         ASSERT_TRUE(key(window));
         EXPECT_EQ(game->Wait(30s), 0) << "the card was not up after the window came back";
     }

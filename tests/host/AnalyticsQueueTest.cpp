@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,111 @@ TEST_F(AnalyticsQueueTest, ADamagedFileIsSetAsideAndAFreshQueueStarts) {
         queue.reset();
         EXPECT_EQ(Open()->Count(), 1u);
     }
+}
+
+// A queue file deleted or replaced while the game runs: SQLite would go on writing into the
+// deleted file, and every record since would vanish with it at quit.
+TEST_F(AnalyticsQueueTest, AFileDeletedOrReplacedWhileOpenIsFollowedWithItsRecords) {
+    struct Case {
+        const char* name;
+        bool keepLogs;    // only the file deleted, its log and index left beside it
+        bool otherQueue;  // another queue's file (a restored backup) put in its place
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"the file and its logs deleted", false, false,
+         "was deleted while the game ran; made it again with the 2 records still to send"},
+        {"only the file deleted", true, false,
+         "was deleted while the game ran; made it again with the 2 records still to send"},
+        {"another queue put in its place", false, true,
+         "was replaced while the game ran; moved the 2 records still to send into the file "
+         "there now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        auto queue = Open();
+        const std::string installId = queue->InstallId();
+        Push(*queue, AnalyticsEvent::GameStarted("1"));
+        Push(*queue, AnalyticsEvent::GameFinished("1", true, 5.0f));
+        const std::vector<AnalyticsRecord> before = queue->Oldest(10);
+        const uint64_t generation = queue->Generation();
+
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (*suffix == '\0' || !c.keepLogs) {
+                std::filesystem::remove(path.string() + suffix);
+            }
+        }
+        if (c.otherQueue) {
+            const auto elsewhere = dir.path() / "backup.db";
+            std::string warning;
+            auto other = AnalyticsQueue::Open(elsewhere.string(), 100, &warning);
+            AnalyticsRecord record = Record(AnalyticsEvent::GameStarted("backup"));
+            ASSERT_EQ(other->Push(record), AnalyticsQueue::PushResult::kQueued);
+            ASSERT_EQ(record.seq, before[0].seq) << "its seq is one of ours";
+            other.reset();
+            std::filesystem::rename(elsewhere, path);
+        }
+        testing::internal::CaptureStderr();
+        Push(*queue, AnalyticsEvent::GameStarted("2"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "heapfall: analytics queue " + path.string() + " " + c.said + "\n");
+        EXPECT_NE(queue->Generation(), generation) << "the seqs taken before name nothing now";
+
+        std::vector<AnalyticsEvent> expected;
+        if (c.otherQueue) {
+            expected.push_back(AnalyticsEvent::GameStarted("backup"));
+        }
+        expected.insert(expected.end(), {AnalyticsEvent::GameStarted("1"),
+                                         AnalyticsEvent::GameFinished("1", true, 5.0f),
+                                         AnalyticsEvent::GameStarted("2")});
+        EXPECT_EQ(Events(queue->Oldest(10)), expected);
+        EXPECT_EQ(queue->Count(), expected.size());
+        // The file at the path holds them, for the next run, under the same install id.
+        queue.reset();
+        auto reopened = Open();
+        const std::vector<AnalyticsRecord> after = reopened->Oldest(10);
+        ASSERT_EQ(Events(after), expected);
+        EXPECT_EQ(reopened->InstallId(), installId);
+        if (!c.otherQueue) {
+            EXPECT_EQ(after[0].seq, before[0].seq) << "kept where nothing else has it";
+            EXPECT_EQ(after[1].seq, before[1].seq);
+            EXPECT_EQ(after[0].id, before[0].id);
+        }
+    }
+}
+
+// Its folder gone too, and a file in its place: the queue keeps to the file it has open
+// (nothing is lost while the game runs) and says so once, and makes the file again once it
+// can.
+TEST_F(AnalyticsQueueTest, AQueueWhoseFolderWentKeepsItsRecordsUntilItCanMakeTheFileAgain) {
+    const auto folder = dir.path() / "data";
+    path = folder / "analytics.db";
+    std::filesystem::create_directories(folder);
+    auto queue = Open();
+    Push(*queue, AnalyticsEvent::GameStarted("1"));
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    testing::internal::CaptureStderr();
+    Push(*queue, AnalyticsEvent::GameStarted("2"));
+    Push(*queue, AnalyticsEvent::GameStarted("3"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "heapfall: analytics queue " + path.string() +
+                  " went while the game ran and cannot be made again; its records are kept in "
+                  "memory until it can be\n");
+    EXPECT_EQ(queue->Count(), 3u);
+
+    std::filesystem::remove(folder);
+    std::filesystem::create_directories(folder);
+    testing::internal::CaptureStderr();
+    queue->Refresh();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("made it again with the 3 records"),
+              std::string::npos);
+    queue.reset();
+    EXPECT_EQ(Events(Open()->Oldest(10)),
+              (std::vector{AnalyticsEvent::GameStarted("1"), AnalyticsEvent::GameStarted("2"),
+                           AnalyticsEvent::GameStarted("3")}));
 }
 
 }  // namespace

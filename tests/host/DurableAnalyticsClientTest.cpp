@@ -461,6 +461,39 @@ TEST_F(DurableAnalyticsClientTest, EveryReportMadeBeforeQuittingIsKept) {
     }
 }
 
+// Records reported after the queue file was deleted reach the file made again at its path, and
+// a collector receives each record once.
+TEST_F(DurableAnalyticsClientTest, AQueueFileDeletedWhileTheGameRunsLosesNoRecord) {
+    {
+        auto client = Open(Options());
+        client->GameStarted("1");
+        ASSERT_TRUE(client->WaitFor([](const Stats& s) { return s.queued == 1; }, kPatience));
+        std::filesystem::remove(queuePath);
+        testing::internal::CaptureStderr();
+        client->GameFinished("1", false, 0.0f);
+        client->GameStarted("2");
+        client.reset();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("was deleted while the game ran"),
+                  std::string::npos);
+    }
+    ASSERT_EQ(Queued(), 3u);
+
+    LoopbackCollector collector;
+    auto client = Open(Options(collector.Url()));
+    ASSERT_TRUE(Delivered(*client, 3));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(queuePath.string() + suffix);
+    }
+    testing::internal::CaptureStderr();
+    client->GameStarted("3");
+    ASSERT_TRUE(Delivered(*client, 4));
+    client.reset();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Ids(collector.Accepted()).size(), 4u);
+    EXPECT_EQ(collector.Accepted().size(), 4u) << "none went twice";
+    EXPECT_EQ(Queued(), 0u);
+}
+
 TEST_F(DurableAnalyticsClientTest, QuittingWaitsAtMostTheQuitWaitForASendInFlight) {
     RawLoopbackServer silent(RawLoopbackServer::Mode::kSilent);
     auto options = Options(silent.Url());

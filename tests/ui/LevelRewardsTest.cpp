@@ -187,7 +187,7 @@ TEST_F(LevelRewards, TheLevelChoiceShowsPassedLevelsTheNextOneAndWhatOpensALocke
     ASSERT_TRUE(active("Level6/OpensBy"));
     EXPECT_EQ(Get<host::UiText>(card + "Level6/OpensBy").Text(), "pass 5");
     ASSERT_TRUE(active("Level7/Points"));
-    EXPECT_EQ(Get<host::UiText>(card + "Level7/Points").Text(), "12300 more")
+    EXPECT_EQ(Get<host::UiText>(card + "Level7/Points").Text(), "12300\nmore")
         << "level 7 opens at 17300 points";
 }
 

@@ -3,8 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
+#include "host/Log.h"
 #include "host/analytics/OtlpLogs.h"
 
 namespace host {
@@ -48,6 +53,9 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 
 constexpr sqlite3_int64 kLastUsableSeq = sqlite3_int64{1} << 62;
 
+// More than any queue holds: every record.
+constexpr size_t kEvery = std::numeric_limits<int32_t>::max();
+
 bool IsBusy(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
@@ -71,7 +79,151 @@ std::unique_ptr<AnalyticsQueue> AnalyticsQueue::Open(const std::string& path, si
     if (!opened) {
         queue.reset();
     }
+    if (queue != nullptr) {
+        queue->RememberFile();
+    }
     return queue;
+}
+
+void AnalyticsQueue::RememberFile() {
+    if (_path == sqlite::kInMemoryPath) {
+        return;
+    }
+    _file = FileIdOf(_path);
+    // SQLite names the log and its index after the file with its links followed.
+    const std::string real = RealPath(_path);
+    _log = FileIdOf(real + "-wal");
+    _index = FileIdOf(real + "-shm");
+}
+
+void AnalyticsQueue::FollowFile() {
+    const bool deleted = !FileIdOf(_path);
+    // SQLite would take a log of this file left at the path for the next file's own.
+    const std::string real = RealPath(_path);
+    std::error_code ec;
+    if (_log && FileIdOf(real + "-wal") == _log) {
+        std::filesystem::remove(real + "-wal", ec);
+    }
+    if (_index && FileIdOf(real + "-shm") == _index) {
+        std::filesystem::remove(real + "-shm", ec);
+    }
+    std::string warning;
+    std::unique_ptr<AnalyticsQueue> there = Open(_path, _capacity, &warning);
+    const std::vector<AnalyticsRecord> held =
+        there ? Oldest(kEvery) : std::vector<AnalyticsRecord>();
+    if (there == nullptr || !there->TakeIn(held, _installId, _dropped)) {
+        if (!_warnedFollow) {
+            _warnedFollow = true;
+            WarnLog("heapfall: analytics queue " + _path +
+                    " went while the game ran and cannot be made again; its records are kept "
+                    "in memory until it can be");
+        }
+        return;
+    }
+    // Closing the old file must leave the log and index at the path alone: they are the new
+    // file's now.
+    int persist = 1;
+    sqlite3_file_control(_db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    Swap(*there);
+    there.reset();
+    if (_busyTimeout) {
+        sqlite3_busy_timeout(_db.get(), *_busyTimeout);
+    }
+    ++_generation;
+    _warnedFollow = false;
+    const std::string records = std::to_string(held.size()) +
+                                (held.size() == 1 ? " record" : " records") + " still to send";
+    WarnLog("heapfall: analytics queue " + _path +
+            (deleted ? " was deleted while the game ran; made it again with the " + records
+                     : " was replaced while the game ran; moved the " + records +
+                           " into the file there now"));
+    if (!warning.empty()) {
+        WarnLog(warning);  // the file there was not a queue, and was set aside
+    }
+}
+
+// In one transaction: the records this file lacks (by id: another copy of the game may have
+// brought them first), at their own seqs where those are free, and the install id and the count
+// of dropped records go on.
+bool AnalyticsQueue::TakeIn(const std::vector<AnalyticsRecord>& held, const std::string& installId,
+                            int64_t dropped) {
+    std::unordered_set<std::string> here;
+    for (const AnalyticsRecord& record : Oldest(kEvery)) {
+        here.insert(record.id);
+    }
+    sqlite3* db = _db.get();
+    std::string error;
+    sqlite::StmtPtr keep, setId, setDropped;
+    if (!sqlite::Prepare(db,
+                         "INSERT INTO records(seq, id, time, session, version, dropped, event, "
+                         "arguments) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                         &keep, &error) ||
+        !sqlite::Prepare(db, "UPDATE meta SET value = ?1 WHERE key = 'install_id'", &setId,
+                         &error) ||
+        !sqlite::Prepare(db, "UPDATE meta SET value = max(value, ?1) WHERE key = 'dropped'",
+                         &setDropped, &error)) {
+        return false;
+    }
+    int rc = SQLITE_OK;
+    if (!RunStatement(_begin, &rc)) {
+        Finish(rc);
+        return false;
+    }
+    for (const AnalyticsRecord& record : held) {
+        if (here.count(record.id) != 0) {
+            continue;
+        }
+        sqlite3_stmt* insert = keep.get();
+        sqlite3_bind_int64(insert, 1, record.seq);
+        BindText(insert, 2, record.id);
+        sqlite3_bind_int64(insert, 3, record.timeUnixNano);
+        BindText(insert, 4, record.sessionId);
+        BindText(insert, 5, record.version);
+        sqlite3_bind_int64(insert, 6, record.droppedRecords);
+        BindText(insert, 7, record.event.name);
+        BindText(insert, 8, otlp::EncodeArguments(record.event.arguments));
+        if (!RunStatement(keep, &rc)) {
+            // Its seq is another record's there: it takes the next.
+            sqlite3_bind_null(insert, 1);
+            if ((rc & 0xff) != SQLITE_CONSTRAINT || !RunStatement(keep, &rc)) {
+                Finish(rc);
+                return false;
+            }
+        }
+    }
+    BindText(setId.get(), 1, installId);
+    sqlite3_bind_int64(setDropped.get(), 1, dropped);
+    if (!RunStatement(setId, &rc) || !RunStatement(setDropped, &rc) ||
+        !RunStatement(_commit, &rc)) {
+        Finish(rc);
+        return false;
+    }
+    _installId = installId;
+    _dropped = std::max(_dropped, dropped);
+    if (sqlite3_step(_countRecords.get()) == SQLITE_ROW) {
+        _count = static_cast<size_t>(
+            std::max<sqlite3_int64>(sqlite3_column_int64(_countRecords.get(), 0), 0));
+    }
+    sqlite3_reset(_countRecords.get());
+    return true;
+}
+
+void AnalyticsQueue::Swap(AnalyticsQueue& other) noexcept {
+    std::swap(_db, other._db);
+    for (auto member :
+         {&AnalyticsQueue::_begin, &AnalyticsQueue::_commit, &AnalyticsQueue::_rollback,
+          &AnalyticsQueue::_insert, &AnalyticsQueue::_dropOldest, &AnalyticsQueue::_setDropped,
+          &AnalyticsQueue::_select, &AnalyticsQueue::_delete, &AnalyticsQueue::_dataVersion,
+          &AnalyticsQueue::_countRecords}) {
+        std::swap(this->*member, other.*member);
+    }
+    std::swap(_seenVersion, other._seenVersion);
+    std::swap(_installId, other._installId);
+    std::swap(_dropped, other._dropped);
+    std::swap(_count, other._count);
+    std::swap(_file, other._file);
+    std::swap(_log, other._log);
+    std::swap(_index, other._index);
 }
 
 OpenResult AnalyticsQueue::Init(std::string* error) {
@@ -163,6 +315,9 @@ OpenResult AnalyticsQueue::LoadMeta(std::string* error) {
 }
 
 void AnalyticsQueue::Refresh() {
+    if (_file && FileIdOf(_path) != _file) {
+        FollowFile();
+    }
     if (sqlite3_step(_dataVersion.get()) == SQLITE_ROW) {
         const int64_t version = sqlite3_column_int64(_dataVersion.get(), 0);
         if (version != _seenVersion && sqlite3_step(_countRecords.get()) == SQLITE_ROW) {
@@ -176,6 +331,7 @@ void AnalyticsQueue::Refresh() {
 }
 
 void AnalyticsQueue::SetBusyTimeout(int milliseconds) {
+    _busyTimeout = milliseconds;
     sqlite3_busy_timeout(_db.get(), milliseconds);
 }
 

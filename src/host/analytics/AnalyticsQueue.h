@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/analytics/AnalyticsRecord.h"
+#include "host/store/FilePaths.h"
 #include "host/store/SqliteFile.h"
 
 namespace host {
@@ -49,8 +51,14 @@ public:
     bool Remove(const std::vector<int64_t>& seqs);
 
     // Counts the records again when another process (another copy of the game) changed the
-    // file since the last look; a look that finds no change costs one pragma.
+    // file since the last look; a look that finds no change costs one pragma and a stat. When
+    // the file at the path is no longer the one open (deleted, or replaced by a sync tool or a
+    // restored backup), the queue moves to the file there, or makes it again, with the records
+    // the old one still held (one line on stderr says so); while it cannot, it keeps to the
+    // old one and tries again at the next look.
     void Refresh();
+    // Changes when the queue moves to another file: seqs taken before then name nothing there.
+    uint64_t Generation() const { return _generation; }
 
     size_t Count() const { return _count; }
     int64_t Dropped() const { return _dropped; }
@@ -64,6 +72,12 @@ private:
     using OpenResult = sqlite::OpenResult;
 
     OpenResult Init(std::string* error);
+    void RememberFile();
+    // Moves to the file now at the path, taking `held` (this queue's records) along.
+    void FollowFile();
+    bool TakeIn(const std::vector<AnalyticsRecord>& held, const std::string& installId,
+                int64_t dropped);
+    void Swap(AnalyticsQueue& other) noexcept;
     OpenResult LoadMeta(std::string* error);
     bool RunStatement(sqlite::StmtPtr& stmt, int* rc);
     PushResult Finish(int rc);
@@ -82,6 +96,12 @@ private:
     sqlite::StmtPtr _dataVersion;
     sqlite::StmtPtr _countRecords;
     int64_t _seenVersion = 0;
+    std::optional<FileId> _file;  // the file open, and its log and index
+    std::optional<FileId> _log;
+    std::optional<FileId> _index;
+    uint64_t _generation = 0;
+    std::optional<int> _busyTimeout;  // as set, for the next file too
+    bool _warnedFollow = false;
     std::string _installId;
     int64_t _dropped = 0;
     size_t _count = 0;

@@ -15,23 +15,6 @@ namespace {
 
 // A write the disk refused is tried again this much later.
 constexpr std::chrono::seconds kWriteRetry{1};
-// Records refused one by one, with none taken in between, before the collector is taken to
-// refuse everything (a wrong path, no access) rather than these records.
-constexpr size_t kMaxRefusedAlone = 8;
-
-int64_t NowUnixNano() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-// A cap or a batch of zero would mean nothing could ever be kept or sent.
-DurableAnalyticsClient::Options AtLeastOne(DurableAnalyticsClient::Options options) {
-    options.capacity = std::max<size_t>(options.capacity, 1);
-    options.batchSize = std::max<size_t>(options.batchSize, 1);
-    return options;
-}
-
 std::unique_ptr<CurlLogSender> MakeSender(const DurableAnalyticsClient::Options& options) {
     if (options.endpoint.empty()) {
         return nullptr;
@@ -41,20 +24,6 @@ std::unique_ptr<CurlLogSender> MakeSender(const DurableAnalyticsClient::Options&
 }
 
 }  // namespace
-
-std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options options,
-                                                                     std::string* warning) {
-    auto queue = AnalyticsQueue::Open(options.queuePath, options.capacity, warning);
-    if (queue == nullptr) {
-        std::string ignored;
-        queue = AnalyticsQueue::Open(sqlite::kInMemoryPath, options.capacity, &ignored);
-    }
-    if (queue == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<DurableAnalyticsClient>(PassKey{}, std::move(options),
-                                                    std::move(queue));
-}
 
 DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
                                                std::unique_ptr<AnalyticsQueue> queue)
@@ -101,24 +70,9 @@ DurableAnalyticsClient::~DurableAnalyticsClient() {
     }
 }
 
-void DurableAnalyticsClient::GameStarted(std::string_view level) {
-    Report(AnalyticsEvent::GameStarted(level));
-}
-
-void DurableAnalyticsClient::GameFinished(std::string_view level, bool completed, float score) {
-    Report(AnalyticsEvent::GameFinished(level, completed, score));
-}
-
 // The game thread's whole part: make the record and hand it over, without a lock.
 void DurableAnalyticsClient::Report(AnalyticsEvent event) {
-    AnalyticsRecord record;
-    record.id = RandomId();
-    record.timeUnixNano = NowUnixNano();
-    record.sessionId = _sessionId;
-    record.version = _options.gameVersion;
-    record.event = std::move(event);
-    _reported.fetch_add(1, std::memory_order_relaxed);
-    _handoff.Push(std::move(record));
+    _handoff.Push(MakeRecord(std::move(event)));
 }
 
 void DurableAnalyticsClient::Poll() {}
@@ -149,17 +103,6 @@ std::chrono::milliseconds DurableAnalyticsClient::Patience() const {
     const Clock::duration left =
         Clock::duration(_quitDeadline.load()) - Clock::now().time_since_epoch();
     return std::chrono::ceil<std::chrono::milliseconds>(left);
-}
-
-DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
-    std::optional<std::chrono::seconds> retryAfter) {
-    auto wait = _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
-    // A Retry-After is honoured up to the longest wait, and never brings a try forward.
-    if (retryAfter) {
-        wait = std::max<std::chrono::milliseconds>(
-            wait, std::min<std::chrono::milliseconds>(*retryAfter, _options.maxRetry));
-    }
-    return Clock::now() + wait;
 }
 
 // Writes what the game hands over as soon as it comes; at quit it makes one last try.
@@ -301,6 +244,7 @@ void DurableAnalyticsClient::DeliverBatch() {
     std::vector<AnalyticsRecord> batch;
     {
         std::lock_guard queueLock(_queueMutex);
+        TakeGeneration();
         batch = _queue->Oldest(_batchLimit, _refusedAlone);
     }
     if (batch.empty()) {
@@ -326,7 +270,11 @@ void DurableAnalyticsClient::DeliverBatch() {
             done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
             {
                 std::lock_guard queueLock(_queueMutex);
-                _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+                // On failure, or in a file the queue moved to meanwhile, whose seqs are other
+                // records', they go again: a duplicate, never a loss.
+                if (_queue->Generation() == _seqGeneration) {
+                    _queue->Remove(done);
+                }
                 waiting = _queue->Count();
             }
             delivered = batch.size();

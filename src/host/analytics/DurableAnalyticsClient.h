@@ -108,6 +108,17 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    // Records refused one by one, with none taken in between, before the collector is taken to
+    // refuse everything (a wrong path, no access) rather than these records.
+    static constexpr size_t kMaxRefusedAlone = 8;
+
+    // A cap or a batch of zero would mean nothing could ever be kept or sent.
+    static Options AtLeastOne(Options options);
+    // Seqs name records of one file: those in hand are forgotten when the queue has moved to
+    // another (called under the queue's lock, before a batch is taken).
+    void TakeGeneration();
+    // The record of a report, counted as reported.
+    AnalyticsRecord MakeRecord(AnalyticsEvent event);
     void Report(AnalyticsEvent event);
     void RunWriter();
     void RunSender();
@@ -135,6 +146,7 @@ private:
     const std::string _installId;
     size_t _batchLimit;
     std::vector<int64_t> _refusedAlone;
+    uint64_t _seqGeneration = 0;  // the queue's file that the seqs in hand are of
     Backoff _backoff;
     std::mt19937_64 _jitter;
     Clock::time_point _sendAt{};

@@ -21,23 +21,8 @@ namespace host {
 
 namespace {
 
-// Records refused one by one, with none taken in between, before the collector is taken to
-// refuse everything (a wrong path, no access) rather than these records.
-constexpr size_t kMaxRefusedAlone = 8;
 // A beacon carries at most this much (browsers refuse larger ones).
 constexpr size_t kBeaconBytes = 60000;
-
-int64_t NowUnixNano() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-DurableAnalyticsClient::Options AtLeastOne(DurableAnalyticsClient::Options options) {
-    options.capacity = std::max<size_t>(options.capacity, 1);
-    options.batchSize = std::max<size_t>(options.batchSize, 1);
-    return options;
-}
 
 // Starts a POST of `body` to `url`; returns its number. The answer waits in
 // Module.heapfallFetches until taken.
@@ -140,20 +125,6 @@ void PageHidden(void* client) {
 
 }  // namespace
 
-std::unique_ptr<DurableAnalyticsClient> DurableAnalyticsClient::Open(Options options,
-                                                                     std::string* warning) {
-    auto queue = AnalyticsQueue::Open(options.queuePath, options.capacity, warning);
-    if (queue == nullptr) {
-        std::string ignored;
-        queue = AnalyticsQueue::Open(sqlite::kInMemoryPath, options.capacity, &ignored);
-    }
-    if (queue == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<DurableAnalyticsClient>(PassKey{}, std::move(options),
-                                                    std::move(queue));
-}
-
 DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
                                                std::unique_ptr<AnalyticsQueue> queue)
     : _options(AtLeastOne(std::move(options))),
@@ -174,23 +145,8 @@ DurableAnalyticsClient::DurableAnalyticsClient(PassKey, Options options,
 
 DurableAnalyticsClient::~DurableAnalyticsClient() = default;
 
-void DurableAnalyticsClient::GameStarted(std::string_view level) {
-    Report(AnalyticsEvent::GameStarted(level));
-}
-
-void DurableAnalyticsClient::GameFinished(std::string_view level, bool completed, float score) {
-    Report(AnalyticsEvent::GameFinished(level, completed, score));
-}
-
 void DurableAnalyticsClient::Report(AnalyticsEvent event) {
-    AnalyticsRecord record;
-    record.id = RandomId();
-    record.timeUnixNano = NowUnixNano();
-    record.sessionId = _sessionId;
-    record.version = _options.gameVersion;
-    record.event = std::move(event);
-    _reported.fetch_add(1, std::memory_order_relaxed);
-    _pending.push_back(std::move(record));
+    _pending.push_back(MakeRecord(std::move(event)));
     WritePending();
 }
 
@@ -224,16 +180,6 @@ bool DurableAnalyticsClient::WritePending() {
     return _pending.empty();
 }
 
-DurableAnalyticsClient::Clock::time_point DurableAnalyticsClient::NextTry(
-    std::optional<std::chrono::seconds> retryAfter) {
-    auto wait = _backoff.Next(std::uniform_real_distribution<>(0, 1)(_jitter));
-    if (retryAfter) {
-        wait = std::max<std::chrono::milliseconds>(
-            wait, std::min<std::chrono::milliseconds>(*retryAfter, _options.maxRetry));
-    }
-    return Clock::now() + wait;
-}
-
 void DurableAnalyticsClient::Poll() {
     if (!_pending.empty()) {
         WritePending();
@@ -245,6 +191,7 @@ void DurableAnalyticsClient::Poll() {
         if (_stats.waiting == 0 || Clock::now() < _sendAt) {
             return;
         }
+        TakeGeneration();
         _fetchBatch = _queue->Oldest(_batchLimit, _refusedAlone);
         if (_fetchBatch.empty()) {
             // Everything left was refused alone: the records may be fine and the collector not.
@@ -274,7 +221,11 @@ void DurableAnalyticsClient::Poll() {
         }
         // The collector took these, so the ones it refused alone were at fault.
         done.insert(done.end(), _refusedAlone.begin(), _refusedAlone.end());
-        _queue->Remove(done);  // on failure they go again: a duplicate, never a loss
+        // On failure, or in a file the queue moved to meanwhile, whose seqs are other
+        // records', they go again: a duplicate, never a loss.
+        if (_queue->Generation() == _seqGeneration) {
+            _queue->Remove(done);
+        }
         FileSync::Changed();
         const int64_t rejected = otlp::RejectedLogRecords(answer ? answer.get() : "");
         _stats.delivered += batch.size();

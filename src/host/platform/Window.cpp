@@ -1,7 +1,5 @@
 #include "host/platform/Window.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -9,9 +7,6 @@
 #include <vector>
 
 #include "host/platform/StartupTrace.h"
-
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
 
 namespace host {
 
@@ -48,21 +43,7 @@ Window::Window(const Options& options) {
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
-    StartupMark("created");
-    if (!_window) {
-        std::string reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot open the window: " + reason);
-    }
-    _context = SDL_GL_CreateContext(_window);
-    if (!_context) {
-        std::string reason = SDL_GetError();
-        SDL_DestroyWindow(_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot create an OpenGL 3.3 context: " + reason);
-    }
+    Open(options.title, SDL_WINDOWPOS_CENTERED, size, flags, "an OpenGL 3.3 context");
     SDL_GL_SetSwapInterval(1);
 }
 
@@ -85,17 +66,12 @@ std::chrono::duration<double> Window::RefreshInterval() const {
     return std::chrono::duration<double>(1.0 / (hz > 0 ? hz : 60));
 }
 
-Window::~Window() {
-    SDL_GL_DeleteContext(_context);
-    SDL_DestroyWindow(_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
 void Window::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_MINIMIZED:
             _suspended = true;
+            _wentHidden = true;
             break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
@@ -120,6 +96,7 @@ bool Window::Pump() {
     int w = 0, h = 0;
     SDL_GetWindowSize(_window, &w, &h);
     const glm::ivec2 drawable = DrawableSize();
+    _wentHidden = _suspended;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             return false;
@@ -145,13 +122,6 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::Clear(float r, float g, float b) {
-    const glm::ivec2 size = DrawableSize();
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
 double Window::Present() {
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point t) {
@@ -172,19 +142,6 @@ double Window::Present() {
         StartupMark("shown");
     }
     return std::chrono::duration<double>(began - drawn).count();
-}
-
-bool Window::SaveScreenshot(const std::string& file) const {
-    const glm::ivec2 size = DrawableSize();
-    if (size.x <= 0 || size.y <= 0) {
-        return false;
-    }
-    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * size.y * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up
-    return stbi_write_png(file.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) != 0;
 }
 
 }  // namespace host

@@ -43,6 +43,9 @@ public:
     bool Pump();
     // Hidden or minimised: the frame loop should not advance.
     bool Suspended() const { return _suspended; }
+    // Hidden or minimised at some moment of the last Pump, even when back by its end: a hiding
+    // shorter than a frame (or than a frame on a loaded machine) still pauses the game.
+    bool WentHidden() const { return _wentHidden; }
     // Blocks until an event arrives or the timeout passes (used while suspended).
     void WaitForEvent(int milliseconds);
 
@@ -71,11 +74,16 @@ public:
     glm::vec4 SafeInsets() const { return _safeInsets; }
 
 private:
+    // Opens the window and its context; on failure throws std::runtime_error with SDL's reason
+    // (`context` names the context), leaving nothing open.
+    void Open(const std::string& title, int position, glm::ivec2 size, Uint32 flags,
+              const char* context);
     void HandleWindowEvent(const SDL_WindowEvent& event);
 
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
+    bool _wentHidden = false;
     glm::vec4 _safeInsets{0.0f};
     PresentPacer _pacer{1.0 / 60};
     SdlTouchSource _touches;

@@ -13,9 +13,6 @@
 
 #include "host/platform/Window.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
-
 namespace host {
 
 namespace {
@@ -98,21 +95,8 @@ Window::Window(const Options& options) {
     // Keys go to the page (reload, developer tools) as well as to the game.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kCanvas);
     const glm::ivec2 size = options.hidden ? options.size : CssSize();
-    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                               SDL_WINDOWPOS_UNDEFINED, size.x, size.y,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!_window) {
-        std::string reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot open the window: " + reason);
-    }
-    _context = SDL_GL_CreateContext(_window);
-    if (!_context) {
-        std::string reason = SDL_GetError();
-        SDL_DestroyWindow(_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        throw std::runtime_error("cannot create a WebGL 2 context: " + reason);
-    }
+    Open(options.title, SDL_WINDOWPOS_UNDEFINED, size,
+         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI, "a WebGL 2 context");
     heapfall_manage_sound();
 }
 
@@ -122,12 +106,6 @@ glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 /*usable*/) {
 
 std::chrono::duration<double> Window::RefreshInterval() const {
     return std::chrono::duration<double>(1.0 / 60);  // browsers call frames at the display's rate
-}
-
-Window::~Window() {
-    SDL_GL_DeleteContext(_context);
-    SDL_DestroyWindow(_window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void Window::HandleWindowEvent(const SDL_WindowEvent& /*event*/) {
@@ -170,6 +148,7 @@ bool Window::Pump() {
         _touches.Handle(event, {w, h}, drawable);
     }
     _suspended = hidden;
+    _wentHidden = hidden;
     return true;
 }
 
@@ -183,13 +162,6 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
-void Window::Clear(float r, float g, float b) {
-    const glm::ivec2 size = DrawableSize();
-    glViewport(0, 0, size.x, size.y);
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
-
 double Window::FrameCost(double work, double interval) const {
     // The callback itself returns after its CPU work; the browser calls the next one a
     // refresh later when the drawing kept up, two or more when it did not.
@@ -200,18 +172,6 @@ double Window::FrameCost(double work, double interval) const {
 double Window::Present() {
     // The browser shows the canvas when the frame callback returns, at the display's rate.
     return 0;
-}
-
-bool Window::SaveScreenshot(const std::string& file) const {
-    const glm::ivec2 size = DrawableSize();
-    if (size.x <= 0 || size.y <= 0) {
-        return false;
-    }
-    std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * size.y * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    stbi_flip_vertically_on_write(1);  // GL rows run bottom-up
-    return stbi_write_png(file.c_str(), size.x, size.y, 4, pixels.data(), size.x * 4) != 0;
 }
 
 }  // namespace host

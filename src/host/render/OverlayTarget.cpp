@@ -2,35 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 
 #include "host/render/Shaders.h"
 
 namespace host {
 
 OverlayTarget::OverlayTarget()
-    : _program(gl::MakeProgram("the overlay's picture", shaders::kOverlayLayVertex,
-                               shaders::kLayFragment)),
+    : _program("the overlay's picture", shaders::kOverlayLayVertex),
+      _pictureSize(_program.Uniform("uPictureSize")),
       _vao(gl::MakeVertexArray()),
       _buffer(gl::MakeBuffer()) {
-    glUseProgram(_program.Id());
-    glUniform1i(glGetUniformLocation(_program.Id(), "uPicture"), 0);
-    _pictureSize = glGetUniformLocation(_program.Id(), "uPictureSize");
-    glUseProgram(0);
     glBindVertexArray(_vao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, _buffer.Id());
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
     glBindVertexArray(0);
     Allocate({1, 1});
-    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        throw std::runtime_error("the driver cannot draw the overlay offscreen (framebuffer " +
-                                 std::string("status ") + std::to_string(status) + ")");
-    }
+    LayProgram::RequireComplete(_framebuffer, "the overlay");
 }
 
 void OverlayTarget::Allocate(glm::ivec2 size) {
@@ -38,12 +26,7 @@ void OverlayTarget::Allocate(glm::ivec2 size) {
     _color = gl::MakeTexture();
     glBindTexture(GL_TEXTURE_2D, _color.Id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Laid pixel for pixel.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    LayProgram::Sample(GL_NEAREST);  // laid pixel for pixel
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _color.Id(), 0);
@@ -95,10 +78,8 @@ void OverlayTarget::Composite(glm::ivec4 rect) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(_program.Id());
+    _program.Use(_color);
     glUniform2f(_pictureSize, static_cast<float>(_size.x), static_cast<float>(_size.y));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _color.Id());
     glBindVertexArray(_vao.Id());
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_quads.size()));
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/render/GlObjects.h"
+#include "host/render/LayProgram.h"
 
 namespace host {
 
@@ -54,7 +55,7 @@ public:
 private:
     void Allocate(glm::ivec2 size);
 
-    gl::Program _program;
+    LayProgram _program;
     GLint _pictureSize = -1;
     gl::VertexArray _vao;
     gl::Buffer _buffer;

@@ -1,27 +1,13 @@
 #include "host/render/WorldTarget.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "host/render/Shaders.h"
 
 namespace host {
 
 WorldTarget::WorldTarget()
-    : _program(
-          gl::MakeProgram("the world's picture", shaders::kWorldLayVertex, shaders::kLayFragment)),
-      _vao(gl::MakeVertexArray()) {
-    glUseProgram(_program.Id());
-    glUniform1i(glGetUniformLocation(_program.Id(), "uPicture"), 0);
-    glUseProgram(0);
+    : _program("the world's picture", shaders::kWorldLayVertex), _vao(gl::MakeVertexArray()) {
     Allocate({1, 1});
-    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        throw std::runtime_error("the driver cannot draw the world offscreen (framebuffer status " +
-                                 std::to_string(status) + ")");
-    }
+    LayProgram::RequireComplete(_framebuffer, "the world");
 }
 
 void WorldTarget::Allocate(glm::ivec2 size) {
@@ -32,11 +18,7 @@ void WorldTarget::Allocate(glm::ivec2 size) {
     // In the driver's own pixel order on the desktop, plain RGBA on GLES (GlProfile.h).
     glTexImage2D(GL_TEXTURE_2D, 0, gl::kWorldInternalFormat, size.x, size.y, 0, gl::kWorldFormat,
                  gl::kWorldType, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    LayProgram::Sample(GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, _depth.Id());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
@@ -67,9 +49,7 @@ void WorldTarget::End(glm::ivec4 rect) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glUseProgram(_program.Id());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _color.Id());
+    _program.Use(_color);
     // Pixel for pixel at full scale: nearest is a plain copy.
     const GLint filter = _size == glm::ivec2(rect.z, rect.w) ? GL_NEAREST : GL_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

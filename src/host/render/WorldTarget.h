@@ -4,6 +4,7 @@
 #include <glm/vec4.hpp>
 
 #include "host/render/GlObjects.h"
+#include "host/render/LayProgram.h"
 
 namespace host {
 
@@ -32,7 +33,7 @@ public:
 private:
     void Allocate(glm::ivec2 size);
 
-    gl::Program _program;
+    LayProgram _program;
     gl::VertexArray _vao;  // no attributes: the corners come from the vertex index
     gl::Framebuffer _framebuffer;
     gl::Texture _color;

@@ -6,6 +6,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
+
+#include "host/data/RegularFile.h"
 
 namespace host {
 
@@ -122,12 +125,13 @@ bool RecordingWriter::Write(const std::string& line) {
 }
 
 Recording Recording::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
-        throw std::runtime_error("cannot read the recording " + file.string());
+    const FileRead read = ReadRegularFile(file, kMaxRecordingBytes);
+    if (!read.Ok()) {
+        throw std::runtime_error("cannot read the recording " + ShownPath(file) + " (" +
+                                 read.Why(kMaxRecordingBytes) + ")");
     }
     Recording rec;
-    std::string line;
+    std::string_view rest = read.contents;
     size_t lineNo = 0;
     auto fail = [&](const std::string& what) {
         throw std::runtime_error(file.string() + ": line " + std::to_string(lineNo) + ": " + what);
@@ -147,7 +151,10 @@ Recording Recording::Load(const std::filesystem::path& file) {
         return *v;
     };
     std::vector<int> down;  // fingers down after the frames so far
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
         ++lineNo;
         if (line.empty()) {
             continue;

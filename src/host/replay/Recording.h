@@ -45,6 +45,9 @@ bool SameBuildKind(const std::string& recorded);
 
 // A screen larger than this either way is not a real one.
 constexpr int kMaxRecordedScreen = 16384;
+// A recording larger than this is refused rather than read into memory: it would hold more than a
+// day of play at a frame a line.
+constexpr std::uintmax_t kMaxRecordingBytes = 256 * 1024 * 1024;
 // More fingers down at once than hands have: not a recording of a person (nor of the bot).
 constexpr int kMaxRecordedTouches = 10;
 
@@ -77,8 +80,9 @@ private:
 
 class Recording {
 public:
-    // Throws std::runtime_error with a one-line reason for a missing or malformed file; every
-    // number is checked against its range before it is converted.
+    // Throws std::runtime_error with a one-line reason for a missing, malformed or too large
+    // file, or one that is not a regular file (a FIFO would never end); every number is
+    // checked against its range before it is converted.
     static Recording Load(const std::filesystem::path& file);
 
     RecordingHeader header;

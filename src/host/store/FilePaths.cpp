@@ -1,5 +1,7 @@
 #include "host/store/FilePaths.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -39,6 +41,14 @@ bool SameFile(const std::string& a, const std::string& b) {
         return true;
     }
     return RealPath(a) == RealPath(b);
+}
+
+std::optional<FileId> FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 }  // namespace host

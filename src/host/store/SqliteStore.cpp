@@ -164,21 +164,13 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     return store;
 }
 
-std::optional<SqliteStore::FileId> SqliteStore::IdOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return std::nullopt;
-    }
-    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
 void SqliteStore::RememberFile() {
     if (path_ == sqlite::kInMemoryPath) {
         return;
     }
-    file_ = IdOf(path_);
+    file_ = FileIdOf(path_);
     // SQLite names the log after the file with its links followed.
-    log_ = IdOf(RealPath(path_) + "-wal");
+    log_ = FileIdOf(RealPath(path_) + "-wal");
 }
 
 void SqliteStore::CloseFile() {
@@ -193,7 +185,7 @@ bool SqliteStore::EnsureFile() {
     if (!file_ || ReadOnly()) {
         return db_ != nullptr && !ReadOnly();  // in memory, or never written
     }
-    const std::optional<FileId> now = IdOf(path_);
+    const std::optional<FileId> now = FileIdOf(path_);
     if (db_ != nullptr && now == file_) {
         return true;
     }
@@ -203,7 +195,7 @@ bool SqliteStore::EnsureFile() {
         // SQLite leaves the log of a file that was moved away; the next file at the path must
         // not take it for its own.
         const std::string real = RealPath(path_);
-        if (log_ && IdOf(real + "-wal") == log_) {
+        if (log_ && FileIdOf(real + "-wal") == log_) {
             std::error_code ec;
             fs::remove(real + "-wal", ec);
             fs::remove(real + "-shm", ec);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/store/FilePaths.h"
 #include "host/store/MemoryStore.h"
 #include "host/store/SqliteFile.h"
 #include "host/store/Store.h"
@@ -70,14 +71,6 @@ private:
     using DbPtr = sqlite::DbPtr;
     using StmtPtr = sqlite::StmtPtr;
     using OpenResult = sqlite::OpenResult;
-
-    // A file's place on disk, to tell when the one at the path is no longer the one open.
-    struct FileId {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        bool operator==(const FileId&) const = default;
-    };
-    static std::optional<FileId> IdOf(const std::string& path);
 
     OpenResult Init(std::string* error);
     void RememberFile();
