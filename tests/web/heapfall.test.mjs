@@ -317,6 +317,16 @@ test('the page loads with a progress bar into the game, full screen as a phone',
     const c = document.getElementById('canvas');
     return c.width === 780 && c.height === 1688;
   }), {timeout: 10000});
+  // A wide window (a tablet on its side, a laptop): the canvas is the tallest phone-shaped
+  // rectangle, centred, and the game draws at its size.
+  await page.setViewport({width: 1000, height: 800, deviceScaleFactor: 1, isMobile: false,
+                          hasTouch: true});
+  const wide = await until('the canvas letterboxed in a wide window', () => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const r = c.getBoundingClientRect();
+    return c.width === 450 && c.height === 800 ? [r.left, r.top, r.width, r.height] : null;
+  }), {timeout: 10000});
+  assert.deepEqual(wide, [275, 0, 450, 800], 'the canvas is not a centred 9:16 rectangle');
   await page.setViewport(PHONE);
   await until('the drawable back at ratio 3', () => page.evaluate(() =>
     document.getElementById('canvas').width === 1170), {timeout: 10000});
@@ -376,6 +386,25 @@ test('a tap throws a piece, and merges score points', async () => {
     return r.merges > 0 && r.score > 0 ? r : null;
   }, {timeout: 150000, every: 1400});
   assert.ok(merged.score >= 100, `a merge scored ${merged.score}`);
+  // Several fingers reach the game as several touches: as on the desktop, a throw is one
+  // finger alone, so two landing together throw nothing, and the next tap throws again.
+  const cdp = await page.createCDPSession();
+  const points = [[PHONE.width / 2 - 30, 460], [PHONE.width / 2 + 30, 470]]
+    .map(([x, y], id) => ({x, y, id, radiusX: 8, radiusY: 8, force: 1}));
+  const thrown = (await report(page)).throws;
+  for (let i = 0; i < 4; i++) {
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points});
+    await new Promise((r) => setTimeout(r, 150));
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+    await new Promise((r) => setTimeout(r, 700));
+  }
+  await cdp.detach();
+  assert.equal((await report(page)).throws, thrown, 'two fingers together threw a piece');
+  await until('a tap throwing after them', async () => {
+    await tapCentre(page);
+    return (await report(page)).throws > thrown;
+  }, {timeout: 20000, every: 700});
+  await stillRunning(page, 'after two fingers');
   // Software WebGL at 1170 x 2532 misses the display's every frame: the world's resolution
   // must have stepped down.
   const steps = (await report(page)).frames_shown?.render_scale ?? [];
