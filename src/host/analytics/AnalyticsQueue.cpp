@@ -51,6 +51,17 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// A record's fields from its id to its arguments, in that order, from parameter `first` on.
+void BindFields(sqlite3_stmt* stmt, int first, const AnalyticsRecord& record) {
+    BindText(stmt, first, record.id);
+    sqlite3_bind_int64(stmt, first + 1, record.timeUnixNano);
+    BindText(stmt, first + 2, record.sessionId);
+    BindText(stmt, first + 3, record.version);
+    sqlite3_bind_int64(stmt, first + 4, record.droppedRecords);
+    BindText(stmt, first + 5, record.event.name);
+    BindText(stmt, first + 6, otlp::EncodeArguments(record.event.arguments));
+}
+
 constexpr sqlite3_int64 kLastUsableSeq = sqlite3_int64{1} << 62;
 
 // More than any queue holds: every record.
@@ -175,13 +186,7 @@ bool AnalyticsQueue::TakeIn(const std::vector<AnalyticsRecord>& held, const std:
         }
         sqlite3_stmt* insert = keep.get();
         sqlite3_bind_int64(insert, 1, record.seq);
-        BindText(insert, 2, record.id);
-        sqlite3_bind_int64(insert, 3, record.timeUnixNano);
-        BindText(insert, 4, record.sessionId);
-        BindText(insert, 5, record.version);
-        sqlite3_bind_int64(insert, 6, record.droppedRecords);
-        BindText(insert, 7, record.event.name);
-        BindText(insert, 8, otlp::EncodeArguments(record.event.arguments));
+        BindFields(insert, 2, record);
         if (!RunStatement(keep, &rc)) {
             // Its seq is another record's there: it takes the next.
             sqlite3_bind_null(insert, 1);
@@ -378,13 +383,7 @@ AnalyticsQueue::PushResult AnalyticsQueue::Push(AnalyticsRecord& record, int64_t
 
     record.droppedRecords = _dropped + newlyDropped;
     sqlite3_stmt* insert = _insert.get();
-    BindText(insert, 1, record.id);
-    sqlite3_bind_int64(insert, 2, record.timeUnixNano);
-    BindText(insert, 3, record.sessionId);
-    BindText(insert, 4, record.version);
-    sqlite3_bind_int64(insert, 5, record.droppedRecords);
-    BindText(insert, 6, record.event.name);
-    BindText(insert, 7, otlp::EncodeArguments(record.event.arguments));
+    BindFields(insert, 1, record);
     const bool inserted = RunStatement(_insert, &rc);
     sqlite3_clear_bindings(insert);
     if (!inserted || (dropping && !RunStatement(_commit, &rc))) {
