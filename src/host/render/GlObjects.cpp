@@ -147,4 +147,17 @@ void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int h
     }
 }
 
+Texture MakeMipmappedR8Texture(const std::vector<unsigned char>& image, int width, int height) {
+    Texture texture = MakeTexture();
+    glBindTexture(GL_TEXTURE_2D, texture.Id());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    UploadMipmappedR8(image, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 }  // namespace host::gl

@@ -109,4 +109,8 @@ std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, i
 // large share of the time to the first frame.
 void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height);
 
+// A texture of a one-channel image and its mipmaps (UploadMipmappedR8), sampled smoothly at
+// every size and clamped at its edges: a font's glyphs.
+Texture MakeMipmappedR8Texture(const std::vector<unsigned char>& image, int width, int height);
+
 }  // namespace host::gl

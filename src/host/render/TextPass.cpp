@@ -33,15 +33,7 @@ TextPass::TextPass(const std::string& fontFile) {
         WarnLog(std::string(e.what()) + "; text is not drawn");
     }
     if (_font) {
-        _atlas = gl::MakeTexture();
-        glBindTexture(GL_TEXTURE_2D, _atlas.Id());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::UploadMipmappedR8(_font->Bitmap(), _font->Width(), _font->Height());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        _atlas = gl::MakeMipmappedR8Texture(_font->Bitmap(), _font->Width(), _font->Height());
     }
 }
 

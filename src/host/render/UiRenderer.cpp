@@ -63,15 +63,7 @@ struct UiRenderer::Impl {
         if (!font) {
             return false;
         }
-        fontTexture = gl::MakeTexture();
-        glBindTexture(GL_TEXTURE_2D, fontTexture.Id());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::UploadMipmappedR8(font->Bitmap(), font->Width(), font->Height());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        fontTexture = gl::MakeMipmappedR8Texture(font->Bitmap(), font->Width(), font->Height());
         return true;
     }
 
