@@ -20,6 +20,8 @@ namespace {
 // within the keep distance.
 constexpr btScalar kContactEpsilon = btScalar(0.01);
 constexpr btScalar kContactKeep = btScalar(0.04);
+// Far more than the rounding of two points carried along with their bodies (micrometres).
+constexpr btScalar kMeasureSlack = btScalar(0.001);
 
 // Deeper than the solver leaves any contact after a step (landings reach about 0.2): Bullet
 // keeps a point however deep it goes along its normal, as when a thin piece passed through
@@ -378,7 +380,7 @@ void ContactTracker::SettlePairs() {
             // distance goes on, without points. One kept so last step whose bodies have not
             // moved since is as close as it was.
             if ((pair.kept && _seen[place] + 1 == _step && Still(*pair.A()) && Still(*pair.B())) ||
-                StillClose(*pair.A(), *pair.B())) {
+                StillClose(pair)) {
                 pair.onA.contacts.clear();
                 pair.onB.contacts.clear();
                 pair.onA.impulse = glm::vec3(0.0f);
@@ -445,8 +447,33 @@ bool ContactTracker::Still(const Collider& c) const {
     return c._body && c._body->body && PhysicsBody::StillThrough(c._body->body.get(), _step);
 }
 
-bool ContactTracker::StillClose(const Collider& a, const Collider& b) const {
-    return _world.ShapeDistance(a, b) <= kContactKeep;
+bool ContactTracker::StillClose(Pair& pair) const {
+    const PhysicsBody* bodies[2] = {pair.A()->_body, pair.B()->_body};
+    if (!bodies[0] || !bodies[1] || !bodies[0]->body || !bodies[1]->body) {
+        return false;  // not both in the world: no distance to measure
+    }
+    // Two points of the shapes' cores, carried along with their bodies since they were found,
+    // less the margins, are at least as far apart as the shapes: nearer than the keep distance,
+    // the shapes are too, and are not measured again. (Bullet's search at times stops short,
+    // up to 0.014 over the real distance: measured, such a pair would have ended.)
+    if (pair.cores && pair.coreBuilds[0] == bodies[0]->build &&
+        pair.coreBuilds[1] == bodies[1]->build) {
+        const btVector3 a = bodies[0]->body->getWorldTransform()(ToBt(pair.coreA));
+        const btVector3 b = bodies[1]->body->getWorldTransform()(ToBt(pair.coreB));
+        if (a.distance(b) - pair.margins <= kContactKeep - kMeasureSlack) {
+            return true;
+        }
+    }
+    const PhysicsWorld::ShapeGap gap = _world.MeasureGap(*pair.A(), *pair.B());
+    pair.cores = gap.cores;
+    if (gap.cores) {
+        pair.coreBuilds[0] = bodies[0]->build;
+        pair.coreBuilds[1] = bodies[1]->build;
+        pair.coreA = ToGlm(gap.coreA);
+        pair.coreB = ToGlm(gap.coreB);
+        pair.margins = static_cast<float>(gap.margins);
+    }
+    return gap.distance <= kContactKeep;
 }
 
 void ContactTracker::DeliverPair(Report kind, Pair& pair, bool toA, bool toB, bool live) {

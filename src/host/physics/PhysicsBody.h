@@ -55,6 +55,7 @@ public:
     Rigidbody* rigidbody;  // null for a static body
     uint64_t order;        // creation order: dirty bodies are rebuilt in it
     bool dirty = false;    // queued for a rebuild before the next step (PhysicsWorld::MarkDirty)
+    uint32_t build = 0;    // which of the world's rebuilds made its present Bullet body
     glm::vec3 builtScale{1.0f};
     glm::vec3 centerOfMass{0.0f};  // from the body's origin, at builtScale
 

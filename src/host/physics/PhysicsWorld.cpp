@@ -289,6 +289,7 @@ void PhysicsWorld::ClearBullet(PhysicsBody& body) {
 
 void PhysicsWorld::Rebuild(PhysicsBody& body) {
     body.dirty = false;
+    body.build = ++_builds;
     btVector3 velocity(0, 0, 0), angular(0, 0, 0);
     const bool wasDynamic = body.body && !body.body->isStaticOrKinematicObject();
     if (wasDynamic) {
@@ -520,9 +521,14 @@ void PhysicsWorld::Step(float dt) {
 }
 
 float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
+    return MeasureGap(a, b).distance;
+}
+
+PhysicsWorld::ShapeGap PhysicsWorld::MeasureGap(const Collider& a, const Collider& b) const {
     struct Placed {
         const btConvexShape* shape = nullptr;
         btTransform pose;
+        const btRigidBody* body = nullptr;
     };
     auto place = [](const Collider& c, Placed& out) {
         const PhysicsBody* body = c._body;
@@ -540,13 +546,15 @@ float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
             out.shape = static_cast<const btConvexShape*>(shape);
             out.pose = body->body->getWorldTransform() *
                        body->compound->getChildTransform(static_cast<int>(i));
+            out.body = body->body.get();
             return true;
         }
         return false;
     };
+    ShapeGap gap;
     Placed pa, pb;
     if (!place(a, pa) || !place(b, pb)) {
-        return kNoDistance;
+        return gap;
     }
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver penetration;
@@ -556,15 +564,28 @@ float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
     input.m_transformB = pb.pose;
     btPointCollector closest;
     gjk.getClosestPoints(input, closest, nullptr);
+    // The simplex's closest points are blends of the cores' own support points, so they lie in
+    // the cores whatever the search ended on (Bullet works about the midpoint of the origins).
+    if (simplex.numVertices() > 0 && simplex.m_cachedValidClosest && !pa.shape->isConvex2d() &&
+        !pb.shape->isConvex2d()) {
+        const btVector3 offset = (pa.pose.getOrigin() + pb.pose.getOrigin()) * btScalar(0.5);
+        gap.cores = true;
+        gap.coreA = pa.body->getWorldTransform().invXform(simplex.m_cachedP1 + offset);
+        gap.coreB = pb.body->getWorldTransform().invXform(simplex.m_cachedP2 + offset);
+        gap.margins = pa.shape->getMargin() + pb.shape->getMargin();
+    }
     if (closest.m_hasResult) {
-        return static_cast<float>(closest.m_distance);
+        gap.distance = static_cast<float>(closest.m_distance);
+        return gap;
     }
     // No answer (a degenerate overlap): their boxes, without the pad, tell whether they meet.
     btVector3 loA, hiA, loB, hiB;
     pa.shape->getAabb(pa.pose, loA, hiA);
     pb.shape->getAabb(pb.pose, loB, hiB);
     const btVector3 pad(kShapeAabbPad, kShapeAabbPad, kShapeAabbPad);
-    return TestAabbAgainstAabb2(loA + pad, hiA - pad, loB + pad, hiB - pad) ? 0.0f : kNoDistance;
+    gap.distance =
+        TestAabbAgainstAabb2(loA + pad, hiA - pad, loB + pad, hiB - pad) ? 0.0f : kNoDistance;
+    return gap;
 }
 
 PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {
