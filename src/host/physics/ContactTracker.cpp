@@ -113,6 +113,34 @@ void ContactTracker::CollectContacts(btCollisionDispatcher& dispatcher) {
     }
     btPersistentManifold** manifolds = dispatcher.getInternalManifoldPointer();
     for (int i = 0; i < count; ++i) {
+        // Manifolds, bodies and their tags lie scattered in memory: each is fetched a few
+        // manifolds early, in turn as the one before it names it. A manifold's bodies and
+        // count sit at its end, past its points; a body's activation, user pointer and marks
+        // 240-300 bytes in.
+        if (i + 12 < count) {
+            const char* end = reinterpret_cast<const char*>(manifolds[i + 12] + 1);
+            __builtin_prefetch(end - 64);
+        }
+        if (i + 6 < count) {
+            const btPersistentManifold* ahead = manifolds[i + 6];
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 3 * 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 4 * 64);
+            }
+        }
+        if (i + 3 < count) {
+            const btPersistentManifold* ahead = manifolds[i + 3];
+            const btCollisionObject* o0 = ahead->getBody0();
+            const btCollisionObject* o1 = ahead->getBody1();
+            if (ahead->getNumContacts() > 0 && (o0->isActive() || o1->isActive())) {
+                __builtin_prefetch(o0->getUserPointer());
+                __builtin_prefetch(o1->getUserPointer());
+                const char* points = reinterpret_cast<const char*>(&ahead->getContactPoint(0));
+                for (int line = 0; line < 4 * ahead->getNumContacts(); ++line) {
+                    __builtin_prefetch(points + 52 * line);
+                }
+            }
+        }
         btPersistentManifold* m = manifolds[i];
         if (m->getNumContacts() == 0) {
             continue;

@@ -485,7 +485,25 @@ void PhysicsWorld::SyncFromBullet() {
     // Only bodies Bullet moves can be awake; a resting one is passed over before anything else
     // of it is read.
     btAlignedObjectArray<btRigidBody*>& moving = _world->getNonStaticRigidBodies();
-    for (int i = 0; i < moving.size(); ++i) {
+    const int count = moving.size();
+    for (int i = 0; i < count; ++i) {
+        // The bodies and their objects lie scattered in memory: an awake body's are fetched a
+        // few bodies early, its body first, then the object and rigid body it names.
+        if (i + 8 < count && moving[i + 8]->isActive()) {
+            const char* ahead = static_cast<const char*>(moving[i + 8]->getUserPointer());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + 4 < count && moving[i + 4]->isActive()) {
+            if (const auto* ahead =
+                    static_cast<const PhysicsBody::Tag*>(moving[i + 4]->getUserPointer())) {
+                const char* object = reinterpret_cast<const char*>(ahead->body->owner);
+                for (int line = 0; line < 4; ++line) {
+                    __builtin_prefetch(object + 64 * line);
+                }
+                __builtin_prefetch(ahead->body->rigidbody);
+            }
+        }
         btRigidBody* bt = moving[i];
         if (!bt->isActive()) {
             continue;
