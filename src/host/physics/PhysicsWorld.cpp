@@ -497,11 +497,10 @@ void PhysicsWorld::SyncFromBullet() {
         if (i + 4 < count && moving[i + 4]->isActive()) {
             if (const auto* ahead =
                     static_cast<const PhysicsBody::Tag*>(moving[i + 4]->getUserPointer())) {
-                const char* object = reinterpret_cast<const char*>(ahead->body->owner);
-                for (int line = 0; line < 4; ++line) {
-                    __builtin_prefetch(object + 64 * line);
+                ahead->body->owner->PrefetchPose();
+                if (const Rigidbody* rb = ahead->body->rigidbody) {
+                    __builtin_prefetch(&rb->isKinematic);
                 }
-                __builtin_prefetch(ahead->body->rigidbody);
             }
         }
         btRigidBody* bt = moving[i];
