@@ -321,9 +321,11 @@ struct GameApp::Session {
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
     host::MusicParameters music;
-    // The GL driver, then librsvg, loaded on a worker while the data loads; the driver's
-    // connection is kept for the run (an idle connection; closing it would cost time).
-    host::Job<host::GlDriverWarmup> warmup;
+    // SDL's video, started before the data loads so that a worker can load the GL driver
+    // meanwhile (glLoad), then librsvg once the window has what it needs (svgLoad).
+    host::GlDriverWarmup warmup;
+    host::Job<bool> glLoad;
+    host::Job<bool> svgLoad;
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<host::Renderer> renderer;
@@ -422,16 +424,15 @@ std::optional<int> GameApp::Start() {
     RegisterGameComponents();
 
     // All data is read and checked before any window opens. Meanwhile a worker loads the GL
-    // driver the window will ask for, then the pictures' library (one thread at a time loads
-    // libraries, and the window waits for the driver).
+    // driver the window will ask for (one thread at a time loads libraries, so SDL's video
+    // starts first, with its own).
     if (!o.headless) {
-        host::GlDriverWarmup::AllowThreads();
-        s.warmup = host::Job<host::GlDriverWarmup>::Start([] {
-            host::GlDriverWarmup warm = host::GlDriverWarmup::Load();
+        s.warmup = host::GlDriverWarmup::Begin();
+        host::StartupMark("video");
+        s.glLoad = host::Job<bool>::Start([warmup = &s.warmup] {
+            const bool loaded = warmup->Load();
             host::StartupMark("driver");
-            host::SvgRasterizer::Prepare();
-            host::StartupMark("librsvg");
-            return warm;
+            return loaded;
         });
     }
     host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
@@ -477,6 +478,13 @@ std::optional<int> GameApp::Start() {
     }
 
     if (!o.headless) {
+        s.glLoad.Get();  // SDL's video is the window's again
+        // The pictures' library, while the window and the renderer are made.
+        s.svgLoad = host::Job<bool>::Start([] {
+            host::SvgRasterizer::Prepare();
+            host::StartupMark("librsvg");
+            return true;
+        });
         try {
             host::Window::Options options;
             if (o.windowSize) {
@@ -486,6 +494,7 @@ std::optional<int> GameApp::Start() {
             }
             options.fullscreen = o.fullscreen;
             s.window = std::make_unique<host::Window>(options);
+            s.warmup = {};  // the window holds SDL's video and GL's library itself
             host::StartupMark("window");
         } catch (const std::exception& e) {
             Error(e.what());

@@ -3,15 +3,16 @@
 
 namespace host {
 
-struct GlDriverWarmup::Connection {};
-
-void GlDriverWarmup::AllowThreads() {}
-
-GlDriverWarmup GlDriverWarmup::Load() {
+GlDriverWarmup GlDriverWarmup::Begin() {
     return {};
 }
 
-GlDriverWarmup::GlDriverWarmup() = default;
+bool GlDriverWarmup::Load() {
+    return false;
+}
+
+void GlDriverWarmup::Release() {}
+
 GlDriverWarmup::~GlDriverWarmup() = default;
 GlDriverWarmup::GlDriverWarmup(GlDriverWarmup&&) noexcept = default;
 GlDriverWarmup& GlDriverWarmup::operator=(GlDriverWarmup&&) noexcept = default;

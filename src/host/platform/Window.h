@@ -33,6 +33,10 @@ public:
     // size itself when it fits or nothing usable is known.
     static glm::ivec2 FitInto(glm::ivec2 size, glm::ivec2 usable);
 
+    // Starts SDL's video (and its events), as a window does; each success is matched by an
+    // SDL_QuitSubSystem of both. Returns false with SDL's reason in SDL_GetError.
+    static bool StartVideo();
+
     // Throws std::runtime_error with SDL's reason when no window or context can be made.
     explicit Window(const Options& options);
     ~Window();
