@@ -326,6 +326,7 @@ struct GameApp::Session {
     host::GlDriverWarmup warmup;
     host::Job<bool> glLoad;
     host::Job<bool> svgLoad;
+    std::optional<host::Renderer::Fonts> fonts;  // baked while the data loads
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<host::Renderer> renderer;
@@ -434,6 +435,7 @@ std::optional<int> GameApp::Start() {
             host::StartupMark("driver");
             return loaded;
         });
+        s.fonts = host::Renderer::BakeFonts({});
     }
     host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
     host::RecordingHeader& header = s.header;
@@ -506,7 +508,8 @@ std::optional<int> GameApp::Start() {
                                 : glm::ivec2(1080, 2340);
     if (s.window) {
         try {
-            s.renderer = std::make_unique<host::Renderer>();
+            s.renderer = s.fonts ? std::make_unique<host::Renderer>(std::move(*s.fonts))
+                                 : std::make_unique<host::Renderer>();
             host::StartupMark("renderer");
         } catch (const std::exception& e) {
             Error(e.what());

@@ -2,11 +2,11 @@
 
 #include <SDL.h>
 
-#include "host/platform/Window.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "host/platform/Window.h"
 
 namespace host {
 
