@@ -28,6 +28,7 @@
 #include "host/analytics/AnalyticsClient.h"
 #include "host/analytics/CurlLogSender.h"
 #include "host/analytics/DurableAnalyticsClient.h"
+#include "host/audio/MixerLibrary.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataDigest.h"
 #include "host/data/RegularFile.h"
@@ -322,10 +323,11 @@ struct GameApp::Session {
     std::vector<host::SoundParameters> sounds;
     host::MusicParameters music;
     // SDL's video, started before the data loads so that a worker can load the GL driver
-    // meanwhile (glLoad), then librsvg once the window has what it needs (svgLoad).
+    // meanwhile (glLoad), then librsvg and the mixer once the window has what it needs
+    // (libraries).
     host::GlDriverWarmup warmup;
     host::Job<bool> glLoad;
-    host::Job<bool> svgLoad;
+    host::Job<bool> libraries;
     std::optional<host::Renderer::Fonts> fonts;  // baked while the data loads
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
@@ -479,12 +481,17 @@ std::optional<int> GameApp::Start() {
         }
     }
 
+    // Made while the worker may still be loading the driver: its physics world's pools are
+    // milliseconds of fresh memory to touch.
+    s.scene = std::make_unique<host::Scene>();
     if (!o.headless) {
         s.glLoad.Get();  // SDL's video is the window's again
-        // The pictures' library, while the window and the renderer are made.
-        s.svgLoad = host::Job<bool>::Start([] {
+        // The pictures' library and the mixer, while the window and the renderer are made.
+        s.libraries = host::Job<bool>::Start([] {
             host::SvgRasterizer::Prepare();
             host::StartupMark("librsvg");
+            host::LoadMixerLibrary();
+            host::StartupMark("mixer");
             return true;
         });
         try {
@@ -581,7 +588,6 @@ std::optional<int> GameApp::Start() {
     game::LevelStarter::openingLevel =
         header.level != 0 ? std::optional<int32_t>(header.level) : std::nullopt;
 
-    s.scene = std::make_unique<host::Scene>();
     host::Scene& scene = *s.scene;
     scene.SetScreenSize(header.screen);
     scene.Random().Seed(header.seed);
