@@ -323,11 +323,9 @@ struct GameApp::Session {
     std::vector<host::SoundParameters> sounds;
     host::MusicParameters music;
     // SDL's video, started before the data loads so that a worker can load the GL driver
-    // meanwhile (glLoad), then librsvg and the mixer once the window has what it needs
-    // (libraries).
+    // meanwhile.
     host::GlDriverWarmup warmup;
     host::Job<bool> glLoad;
-    host::Job<bool> libraries;
     std::optional<host::Renderer::Fonts> fonts;  // baked while the data loads
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
@@ -485,15 +483,14 @@ std::optional<int> GameApp::Start() {
     // milliseconds of fresh memory to touch.
     s.scene = std::make_unique<host::Scene>();
     if (!o.headless) {
+        // The mixer and the pictures' library, loaded here while the worker sets the driver up
+        // (once it has loaded it: one thread at a time loads libraries), so that nothing loads
+        // while the window and the renderer are made.
+        host::LoadMixerLibrary();
+        host::StartupMark("mixer");
+        host::SvgRasterizer::Prepare();
+        host::StartupMark("librsvg");
         s.glLoad.Get();  // SDL's video is the window's again
-        // The pictures' library and the mixer, while the window and the renderer are made.
-        s.libraries = host::Job<bool>::Start([] {
-            host::SvgRasterizer::Prepare();
-            host::StartupMark("librsvg");
-            host::LoadMixerLibrary();
-            host::StartupMark("mixer");
-            return true;
-        });
         try {
             host::Window::Options options;
             if (o.windowSize) {
