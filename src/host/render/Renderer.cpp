@@ -190,12 +190,18 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         const glm::ivec2 size = glm::max(
             glm::ivec2(glm::round(glm::vec2(rect.z, rect.w) * _stats.worldScale)), glm::ivec2(1));
         r.world.Begin(size, camera->backgroundColor);
-        // Opaque meshes; sprites behind everything; see-through meshes over them; the other
-        // sprites and particles, tested against the meshes' depth but not writing it (flat
-        // things never hide each other, their order does); debug lines over all.
+        // The scenery behind every opaque mesh, with no depth; opaque meshes; the other
+        // sprites behind everything; see-through meshes over them; the other sprites and
+        // particles, tested against the meshes' depth but not writing it (flat things never
+        // hide each other, their order does); debug lines over all.
         const RenderView view = RenderView::Of(*camera);
         r.meshes.Prepare(view);
         r.flat.Fill(view, scene.Time().physicsSteps, scene.Time().stepFraction, _stats);
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        r.flat.DrawBackdrop(view, r.meshes.FarthestOpaque(), _stats);
+        glDisable(GL_BLEND);
+        r.world.UseDepth();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         r.meshes.DrawOpaque(_stats);
