@@ -27,9 +27,10 @@ class UiRenderer;
 // background at the render scale (WorldTarget, RenderScale) and laid onto the picture; then
 // text placed in the world (WorldText), TextLabels and the user interface's canvases
 // (UiRenderer), at full resolution, in a picture of their own (OverlayTarget) drawn again only
-// when they change and laid where they show something. At the render scale's lowest step they
-// are drawn into the world's picture instead, the whole picture scaled. Without a main camera
-// only the text and the user interface are drawn, straight onto the window.
+// when they change and laid where they show something. At the render scale's lowest step,
+// while they change from one frame to the next, they are drawn into the world's picture
+// instead, the whole picture scaled. Without a main camera only the text and the user
+// interface are drawn, straight onto the window.
 class Renderer : public FramePass {
 public:
     struct Options {
