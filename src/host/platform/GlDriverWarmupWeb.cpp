@@ -1,4 +1,5 @@
-// The browser has no driver to load: the page's canvas brings its context.
+// The browser has no driver to load: the page's canvas brings its context, and the warmup
+// holds nothing.
 #include "host/platform/GlDriverWarmup.h"
 
 namespace host {
@@ -8,10 +9,12 @@ GlDriverWarmup GlDriverWarmup::Begin() {
 }
 
 bool GlDriverWarmup::Load() {
-    return false;
+    return _video && _onX && _library;  // never set here
 }
 
-void GlDriverWarmup::Release() {}
+void GlDriverWarmup::Release() {
+    _video = _onX = _library = false;
+}
 
 GlDriverWarmup::~GlDriverWarmup() = default;
 GlDriverWarmup::GlDriverWarmup(GlDriverWarmup&&) noexcept = default;
