@@ -92,6 +92,22 @@ TEST(RenderTest, MipLevelsAverageTwoByTwoBlocks) {
     EXPECT_EQ(HalfSizeR8({1, 2}, 4, 4), (std::vector<unsigned char>(4, 0)));
 }
 
+// The whole chain, made off the GL thread for a font: every level down to 1 x 1 (the
+// texture is incomplete without the last), the longer side deciding how many; nothing for an
+// image smaller than its size.
+TEST(RenderTest, MipChainRunsDownToOnePixel) {
+    using host::gl::MipmapsR8;
+    const std::vector<unsigned char> image = {0, 255, 10, 20, 255, 0, 30, 41};
+    const auto levels = MipmapsR8(image, 4, 2);
+    ASSERT_EQ(levels.size(), 3u);  // 4 x 2, 2 x 1, 1 x 1
+    EXPECT_EQ(levels[0], image);
+    EXPECT_EQ(levels[1], (std::vector<unsigned char>{128, 25}));
+    EXPECT_EQ(levels[2], (std::vector<unsigned char>{77}));
+    EXPECT_EQ(MipmapsR8(std::vector<unsigned char>(8, 9), 1, 8).size(), 4u);  // 8, 4, 2, 1 high
+    EXPECT_TRUE(MipmapsR8({1, 2}, 4, 4).empty());
+    EXPECT_TRUE(MipmapsR8({}, 0, 0).empty());
+}
+
 TEST(RenderTest, DebugLinesAreKeptOnlyWhileEnabled) {
     host::DebugLines::SetEnabled(false);
     host::DebugLines::Add({0, 0, 0}, {1, 0, 0});
@@ -474,6 +490,38 @@ TEST_F(RenderSceneTest, LaterOpaqueSceneryHidesOnlyWhatWouldNotShow) {
     EXPECT_EQ(renderer->LastFrame().sprites, 2);
 }
 
+// Scenery wholly behind every opaque mesh is drawn first, with no depth, and the meshes over
+// it; from the first piece that is not, the rest comes after the meshes, depth tested, so the
+// order of the pieces and what hides what stay as they were.
+TEST_F(RenderSceneTest, SceneryBehindEveryMeshIsDrawnBeforeTheMeshes) {
+    Open({200, 400}, {200, 400});
+    if (!window) {
+        return;
+    }
+    auto& box = Box({0, 0, 0}, {1, 0, 0, 1});           // red, 2 x 2
+    Quad({0, 0, 5}, {0, 1, 0, 1}, -10).size = {5, 10};  // green sky behind it
+    Quad({0, 0, -2}, {1, 1, 1, 1}, -5).size = {1, 1};   // white, in front of the box
+    Quad({0, 3, 6}, {0, 0, 1, 1}, -1).size = {1, 1};    // blue, behind, but after the white
+    auto white = [](Rgb c) { return c.r > 240 && c.g > 240 && c.b > 240; };
+    auto blue = [](Rgb c) { return c.b > 240 && c.r < 10 && c.g < 10; };
+    const glm::ivec4 all{0, 0, 200, 400};
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().backdropSprites, 1);
+    EXPECT_TRUE(white(At(100, 200)));
+    const glm::ivec2 boxSide = PixelOf({0.8f, 0.8f}, all), sky = PixelOf({-2, -4}, all),
+                     high = PixelOf({0, 3}, all);
+    EXPECT_TRUE(Reddish(At(boxSide.x, boxSide.y))) << "the box over the sky";
+    EXPECT_TRUE(Greenish(At(sky.x, sky.y)));
+    EXPECT_TRUE(blue(At(high.x, high.y))) << "a later piece over the sky";
+
+    box.SetPosition({0, 0, 8});  // now behind the sky: nothing goes first
+    Draw({200, 400});
+    EXPECT_EQ(renderer->LastFrame().backdropSprites, 0);
+    EXPECT_TRUE(Greenish(At(boxSide.x, boxSide.y))) << "the sky over the box";
+    EXPECT_TRUE(white(At(100, 200)));
+    EXPECT_TRUE(blue(At(high.x, high.y)));
+}
+
 // A round sprite is a disc filling its square: its corners stay clear, its middle and the
 // middle of each side are painted.
 TEST_F(RenderSceneTest, RoundSpritesAreDiscs) {
@@ -665,9 +713,13 @@ TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) 
         scale.FrameTook(0.05);
     }
     ASSERT_EQ(scale.Current(), 0.5f);
+    using Overlay = host::Renderer::Stats::OverlayTypes;
+    label.text = "Heap 41";  // text that changes from frame to frame
+    Draw({400, 400});
+    label.text = "Heap 42";
     Draw({400, 400});
     EXPECT_EQ(renderer->LastFrame().worldScale, 0.5f);
-    EXPECT_EQ(renderer->LastFrame().overlay, host::Renderer::Stats::OverlayTypes::InWorld);
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::InWorld);
     EXPECT_TRUE(Reddish(At(200, 200)));
     EXPECT_TRUE(IsBackground(At(105, 300)));
     const Rgb bar = At(50, 200);
@@ -675,15 +727,31 @@ TEST_F(RenderSceneTest, LateFramesDrawTheWorldSmallerUntilFramesAreOnTimeAgain) 
     EXPECT_GT(differing(0, 110), 0) << "the lowest step scales the text with the world";
     EXPECT_LT(differing(0, 110), differing(0, 400));
 
-    // A step up: the world still smaller, the text at full resolution again.
+    // Held still for a while, the text is drawn at full resolution again and kept, the world
+    // still at the lowest step.
+    int frames = 1;
+    while (renderer->LastFrame().overlay == Overlay::InWorld && frames < 60) {
+        Draw({400, 400});
+        ++frames;
+    }
+    // The picture of the text drawn before the drop holds this very text still.
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::Kept) << "after " << frames << " frames";
+    EXPECT_GE(frames, 10) << "not at the first still frame";
+    EXPECT_EQ(renderer->LastFrame().worldScale, 0.5f);
+    EXPECT_EQ(differing(0, 110), 0) << "the text's rows (over the background only)";
+
+    // A step up: the world still smaller, the text at full resolution.
     double seconds = 0;
     while (scale.Current() == 0.5f && seconds < 30) {
         scale.FrameTook(0.01);
         seconds += 0.01;
     }
     ASSERT_EQ(scale.Step(), host::RenderScale::kStepCount - 2);
+    label.text = "Heap 41";
     Draw({400, 400});
-    EXPECT_EQ(renderer->LastFrame().overlay, host::Renderer::Stats::OverlayTypes::Redrawn);
+    EXPECT_EQ(renderer->LastFrame().overlay, Overlay::Redrawn) << "above the lowest step at once";
+    label.text = "Heap 42";
+    Draw({400, 400});
     EXPECT_EQ(differing(0, 110), 0) << "the text's rows (over the background only)";
     EXPECT_GT(differing(150, 250), 0) << "the box's edges";
 

@@ -25,5 +25,24 @@ TEST(WindowFitTest, ShrinksToTheUsableAreaKeepingTheProportions) {
     }
 }
 
+// Finishing the picture before the pacing wait is only for drivers that draw on the processor.
+TEST(WindowFitTest, KnowsTheDriversThatDrawOnTheProcessor) {
+    struct Case {
+        const char* renderer;
+        bool onProcessor;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Window::DrawsOnProcessor(c.renderer), c.onProcessor) << c.renderer;
+    }
+}
+
 }  // namespace
 }  // namespace host

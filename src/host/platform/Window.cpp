@@ -1,5 +1,8 @@
 #include "host/platform/Window.h"
 
+#include <epoxy/gl.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -10,11 +13,17 @@
 
 namespace host {
 
+bool Window::StartVideo() {
+    // The game takes no typed text, so X's input method needs no compose table: reading the
+    // locale's (thousands of lines) is most of SDL's video start. One the player names stays.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
 Window::Window(const Options& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!StartVideo()) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
-    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();
@@ -45,6 +54,17 @@ Window::Window(const Options& options) {
     }
     Open(options.title, SDL_WINDOWPOS_CENTERED, size, flags, "an OpenGL 3.3 context");
     SDL_GL_SetSwapInterval(1);
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    _finishBeforeSwap = DrawsOnProcessor(renderer ? renderer : "");
+}
+
+bool Window::DrawsOnProcessor(std::string_view renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader"}) {
+        if (renderer.find(name) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 glm::ivec2 Window::FitInto(glm::ivec2 size, glm::ivec2 usable) {
@@ -128,6 +148,13 @@ double Window::Present() {
         return std::chrono::duration<double>(t.time_since_epoch()).count();
     };
     _pacer.SetRefresh(RefreshInterval().count());
+    // A software rasteriser draws when the swap asks for the picture, so the swap took as long
+    // as the drawing, which varies by several milliseconds from frame to frame, and the wait
+    // before it, less the swaps' usual time, ran frames late. Finished first, the swap is only
+    // the copy to the screen.
+    if (_finishBeforeSwap) {
+        glFinish();
+    }
     const Clock::time_point drawn = Clock::now();
     const double wait = _pacer.WaitBeforeSwap(seconds(drawn));
     if (wait > 0) {

@@ -6,6 +6,7 @@
 #include <glm/vec4.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,13 @@ public:
     // `size` scaled down, proportions kept, to fit `usable` less room for a title bar; the
     // size itself when it fits or nothing usable is known.
     static glm::ivec2 FitInto(glm::ivec2 size, glm::ivec2 usable);
+    // Whether the driver of this GL_RENDERER string rasterises on the processor (Mesa's
+    // llvmpipe and softpipe, SwiftShader).
+    static bool DrawsOnProcessor(std::string_view renderer);
+
+    // Starts SDL's video (and its events), as a window does; each success is matched by an
+    // SDL_QuitSubSystem of both. Returns false with SDL's reason in SDL_GetError.
+    static bool StartVideo();
 
     // Throws std::runtime_error with SDL's reason when no window or context can be made.
     explicit Window(const Options& options);
@@ -84,6 +92,7 @@ private:
     SDL_GLContext _context = nullptr;
     bool _suspended = false;
     bool _wentHidden = false;
+    bool _finishBeforeSwap = false;  // see Present
     glm::vec4 _safeInsets{0.0f};
     PresentPacer _pacer{1.0 / 60};
     SdlTouchSource _touches;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 
 #include "host/particles/ParticleEffect.h"
 #include "host/render/DebugLines.h"
@@ -106,10 +107,19 @@ void FlatPass::Fill(const RenderView& view, uint64_t step, float fraction, Rende
     }
     SceneryCut::Apply(_sceneryQuads);
     _behindBlends.clear();
+    _behindNearest.clear();
+    _backdropEnd = 0;
     for (size_t i = 0; i < _scenery.size(); ++i) {
         if (!_sceneryQuads[i].Empty()) {
+            const size_t first = _vertices.size();
             AppendSprite(*_scenery[i].sprite, _scenery[i].model, _sceneryQuads[i].uv);
             _behindBlends.push_back(!_sceneryQuads[i].opaque);
+            float nearest = std::numeric_limits<float>::infinity();
+            for (size_t v = first; v < _vertices.size(); ++v) {
+                nearest = std::min(
+                    nearest, glm::dot(_vertices[v].position - view.eyePosition, view.forward));
+            }
+            _behindNearest.push_back(nearest);
         }
     }
     _behindEnd = _vertices.size();
@@ -155,10 +165,25 @@ void FlatPass::Fill(const RenderView& view, uint64_t step, float fraction, Rende
     gl::Refill(_stream.capacity, _vertices.data(), _vertices.size() * sizeof(Vertex));
 }
 
+void FlatPass::DrawBackdrop(const RenderView& view, float farthestMesh, RenderStats& stats) {
+    // Only a run from the start: a later piece drawn before an earlier one would go under it.
+    size_t end = 0;
+    while (end < _behindNearest.size() && _behindNearest[end] > farthestMesh) {
+        ++end;
+    }
+    DrawBehind(view, 0, end);
+    _backdropEnd = end;
+    stats.backdropSprites = static_cast<int>(end);
+}
+
 void FlatPass::DrawScenery(const RenderView& view) {
-    for (size_t i = 0; i < _behindBlends.size();) {
+    DrawBehind(view, _backdropEnd, _behindBlends.size());
+}
+
+void FlatPass::DrawBehind(const RenderView& view, size_t first, size_t last) {
+    for (size_t i = first; i < last;) {
         size_t end = i + 1;
-        while (end < _behindBlends.size() && _behindBlends[end] == _behindBlends[i]) {
+        while (end < last && _behindBlends[end] == _behindBlends[i]) {
             ++end;
         }
         if (_behindBlends[i]) {

@@ -33,7 +33,11 @@ public:
     // Sorts the sprites and fills the stream, the sprites placed between physics step `step`
     // and the next by `fraction`.
     void Fill(const RenderView& view, uint64_t step, float fraction, RenderStats& stats);
-    // The scenery, blending only where it must; leaves blending on.
+    // The scenery from its start that lies wholly farther along the view than `farthestMesh`
+    // (MeshPass::FarthestOpaque): drawn before the meshes, which cover it wherever they are,
+    // so it needs no depth test. Blends only where it must; leaves blending on.
+    void DrawBackdrop(const RenderView& view, float farthestMesh, RenderStats& stats);
+    // The rest of the scenery (all of it without DrawBackdrop), likewise.
     void DrawScenery(const RenderView& view);
     // The other sprites and the particles.
     void DrawSprites(const RenderView& view);
@@ -56,6 +60,8 @@ private:
     static SceneryCut::Quad SceneryQuadOf(const SpriteRenderer& s, const glm::mat4& model,
                                           const RenderView& view);
     void DrawRange(const RenderView& view, GLenum mode, size_t first, size_t end);
+    // Scenery pieces [first, end) of the stream.
+    void DrawBehind(const RenderView& view, size_t first, size_t end);
 
     gl::Program _flat;
     gl::Program _plain;  // the flat vertices, their colour only: opaque scenery
@@ -72,6 +78,8 @@ private:
     // (the sky's strips) is written without reading what lies under it, a large share of a
     // software rasteriser's fill.
     std::vector<bool> _behindBlends;
+    std::vector<float> _behindNearest;  // per scenery piece drawn: its nearest corner's depth
+    size_t _backdropEnd = 0;            // scenery pieces DrawBackdrop drew
     struct SceneryPiece {
         const SpriteRenderer* sprite;
         glm::mat4 model;

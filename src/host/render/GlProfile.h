@@ -23,6 +23,9 @@ inline constexpr const char* kShaderPrefix = kGlesShaderPrefix;
 inline constexpr GLint kWorldInternalFormat = GL_RGBA8;
 inline constexpr GLenum kWorldFormat = GL_RGBA;
 inline constexpr GLenum kWorldType = GL_UNSIGNED_BYTE;
+// The world's backdrop is drawn into the picture that has the depth too: a tiling GPU would
+// store and load its tiles again on a change of framebuffer.
+inline constexpr bool kBackdropWithoutDepth = false;
 
 #else
 
@@ -32,6 +35,9 @@ inline constexpr const char* kShaderPrefix = kDesktopShaderPrefix;
 inline constexpr GLint kWorldInternalFormat = GL_RGBA;
 inline constexpr GLenum kWorldFormat = GL_BGRA;
 inline constexpr GLenum kWorldType = GL_UNSIGNED_INT_8_8_8_8_REV;
+// The world's backdrop is drawn into a framebuffer with no depth, which Mesa's llvmpipe fills
+// as plain rectangles (see WorldTarget).
+inline constexpr bool kBackdropWithoutDepth = true;
 
 #endif
 

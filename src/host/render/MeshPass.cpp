@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 #include <tuple>
 
 #include "host/Log.h"
@@ -83,6 +84,7 @@ const MeshPass::GpuMesh& MeshPass::Upload(const Mesh& mesh) {
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         interleaved.push_back(mesh.positions[i]);
         interleaved.push_back(mesh.normals[i]);
+        gpu.radius = std::max(gpu.radius, glm::length(mesh.positions[i]));
     }
     glBindVertexArray(gpu.vao.Id());
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vertices.Id());
@@ -128,6 +130,15 @@ void MeshPass::Prepare(const RenderView& view) {
     std::stable_sort(_opaque.begin(), _opaque.end(), [](const auto& a, const auto& b) {
         return std::tie(a.mesh, a.mirrored) < std::tie(b.mesh, b.mirrored);
     });
+    _farthestOpaque = -std::numeric_limits<float>::infinity();
+    for (const auto& d : _opaque) {
+        const float scale =
+            std::max({glm::length(glm::vec3(d.model[0])), glm::length(glm::vec3(d.model[1])),
+                      glm::length(glm::vec3(d.model[2]))});
+        _farthestOpaque =
+            std::max(_farthestOpaque, glm::dot(glm::vec3(d.model[3]) - eyePosition, forward) +
+                                          d.mesh->radius * scale);
+    }
     _instances.clear();
     for (const auto* list : {&_opaque, &_transparent}) {
         for (const auto& d : *list) {

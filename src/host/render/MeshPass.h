@@ -34,6 +34,9 @@ public:
 
     // Sorts the meshes, fills the instance buffer and sets the lit program's view.
     void Prepare(const RenderView& view);
+    // How far along the view the opaque meshes reach at most (bounding spheres, so a little
+    // farther), after Prepare; minus infinity when there are none.
+    float FarthestOpaque() const { return _farthestOpaque; }
     void DrawOpaque(RenderStats& stats);
     void DrawTransparent(RenderStats& stats);
 
@@ -43,6 +46,7 @@ private:
         gl::Buffer vertices;
         gl::Buffer indices;
         GLsizei count = 0;
+        float radius = 0;  // of the sphere about the origin that holds every vertex
     };
     // One object's share of an instanced draw.
     struct Instance {
@@ -71,6 +75,7 @@ private:
     std::vector<Instance> _instances;  // reused every frame
     std::vector<MeshDraw> _opaque;
     std::vector<MeshDraw> _transparent;
+    float _farthestOpaque = 0;
     std::vector<std::string> _unknownPrimitives;  // warned about once each
 };
 

@@ -42,8 +42,6 @@ public:
     // Lays the picture's drawn squares onto `rect` of the window (blending over it).
     void Composite(glm::ivec4 rect);
 
-    // Drawn again when the next frame comes, whatever its key.
-    void Invalidate() { _key.clear(); }
     // How many squares the picture is laid in (for the stats).
     int LaidTiles() const { return _laidTiles; }
 

@@ -8,6 +8,7 @@ struct RenderStats {
     int meshDrawCalls = 0;  // instanced: one per mesh shape in use
     int meshTriangles = 0;  // before culling
     int sprites = 0;
+    int backdropSprites = 0;  // scenery drawn before the meshes, behind all of them
     int particles = 0;
     int lines = 0;
     int glyphs = 0;

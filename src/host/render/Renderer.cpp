@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 #include "host/particles/ParticleEffect.h"
 #include "host/render/Camera.h"
@@ -32,8 +33,12 @@ struct Renderer::Impl {
     OverlayTarget overlay;  // the text and the user interface, drawn again when they change
     std::vector<uint8_t> overlayKey;
     std::vector<glm::vec4> overlayBoxes;
+    // Frames in a row whose overlay was the same as the frame's before, and that frame's key.
+    static constexpr int kStillFrames = 15;  // a quarter of a second
+    int stillFrames = 0;
+    std::vector<uint8_t> lastOverlayKey;
 
-    explicit Impl(const Options& options) : text(options.fontFile) {}
+    explicit Impl(Job<BakedFont> textFont) : text(std::move(textFont)) {}
 
     // The world's picture covers `rect` when there is a camera; what it does not cover is
     // cleared to black.
@@ -52,9 +57,15 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
-Renderer::Renderer(const Options& options)
-    : _impl(std::make_unique<Impl>(options)),
-      _ui(std::make_unique<UiRenderer>(options.uiFontFile)) {}
+Renderer::Fonts Renderer::BakeFonts(const Options& options) {
+    return {BakedFont::Start(options.fontFile), BakedFont::Start(options.uiFontFile)};
+}
+
+Renderer::Renderer(const Options& options) : Renderer(BakeFonts(options)) {}
+
+Renderer::Renderer(Fonts fonts)
+    : _impl(std::make_unique<Impl>(std::move(fonts.text))),
+      _ui(std::make_unique<UiRenderer>(std::move(fonts.ui))) {}
 
 Renderer::~Renderer() = default;
 
@@ -190,12 +201,18 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
         const glm::ivec2 size = glm::max(
             glm::ivec2(glm::round(glm::vec2(rect.z, rect.w) * _stats.worldScale)), glm::ivec2(1));
         r.world.Begin(size, camera->backgroundColor);
-        // Opaque meshes; sprites behind everything; see-through meshes over them; the other
-        // sprites and particles, tested against the meshes' depth but not writing it (flat
-        // things never hide each other, their order does); debug lines over all.
+        // The scenery behind every opaque mesh, with no depth; opaque meshes; the other
+        // sprites behind everything; see-through meshes over them; the other sprites and
+        // particles, tested against the meshes' depth but not writing it (flat things never
+        // hide each other, their order does); debug lines over all.
         const RenderView view = RenderView::Of(*camera);
         r.meshes.Prepare(view);
         r.flat.Fill(view, scene.Time().physicsSteps, scene.Time().stepFraction, _stats);
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        r.flat.DrawBackdrop(view, r.meshes.FarthestOpaque(), _stats);
+        glDisable(GL_BLEND);
+        r.world.UseDepth();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         r.meshes.DrawOpaque(_stats);
@@ -215,19 +232,25 @@ void Renderer::Draw(Scene& scene, glm::ivec2 drawable) {
     r.text.BuildLabels(rect, _stats);
     const std::vector<UiVertex>& ui = _ui->Prepare(scene, rect);
     const glm::ivec2 picture{rect.z, rect.w};
-    if (camera && _scale.Step() == RenderScale::kStepCount - 1 && _stats.worldScale < 1.0f) {
-        // At the lowest step the whole picture is scaled, text included, rather than paying
-        // for a pass over the full resolution: drawn into the world's picture before it is
-        // laid on the window. Kept overlay pictures are then out of date.
+    if (camera) {
+        r.OverlayKey(ui, _ui->TextureGeneration());
+        r.stillFrames = r.overlayKey == r.lastOverlayKey ? r.stillFrames + 1 : 0;
+        r.lastOverlayKey = r.overlayKey;
+    }
+    if (camera && _scale.Step() == RenderScale::kStepCount - 1 && _stats.worldScale < 1.0f &&
+        r.stillFrames < Impl::kStillFrames) {
+        // At the lowest step, text and interface that change from frame to frame are scaled
+        // with the world rather than drawn again at full resolution every frame: drawn into
+        // the world's picture before it is laid on the window. Once they hold still they are
+        // drawn again into their own picture and kept, which costs less than this every
+        // frame. The kept picture is untouched here, and its key says what it holds.
         const glm::ivec2 size =
             glm::max(glm::ivec2(glm::round(glm::vec2(picture) * _stats.worldScale)), glm::ivec2(1));
         r.DrawOverlayPasses(*_ui, {0, 0, size.x, size.y}, picture, false);
         r.world.End(rect);
-        r.overlay.Invalidate();
         _stats.overlay = Stats::OverlayTypes::InWorld;
     } else if (camera) {
         r.world.End(rect);
-        r.OverlayKey(ui, _ui->TextureGeneration());
         if (r.overlay.Changed(picture, r.overlayKey)) {
             r.overlay.BeginRedraw();
             r.DrawOverlayPasses(*_ui, {0, 0, picture.x, picture.y}, picture, true);

@@ -26,6 +26,11 @@ void WorldTarget::Allocate(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _color.Id(), 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth.Id());
+    if (gl::kBackdropWithoutDepth) {
+        _backdrop = gl::MakeFramebuffer();
+        glBindFramebuffer(GL_FRAMEBUFFER, _backdrop.Id());
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _color.Id(), 0);
+    }
     _size = size;
 }
 
@@ -33,13 +38,23 @@ void WorldTarget::Begin(glm::ivec2 size, glm::vec4 background) {
     if (size != _size) {
         Allocate(size);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
+    glBindFramebuffer(GL_FRAMEBUFFER,
+                      gl::kBackdropWithoutDepth ? _backdrop.Id() : _framebuffer.Id());
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, size.x, size.y);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(background.r, background.g, background.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(gl::kBackdropWithoutDepth ? GL_COLOR_BUFFER_BIT
+                                      : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void WorldTarget::UseDepth() {
+    glDepthMask(GL_TRUE);
+    if (gl::kBackdropWithoutDepth) {
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Id());
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
 }
 
 void WorldTarget::End(glm::ivec4 rect) {
