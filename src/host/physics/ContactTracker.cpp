@@ -284,7 +284,26 @@ void ContactTracker::MatchRuns() {
     _bornRuns.clear();
     // Runs of pairs already in the table update them in gathering order, so a pair read from
     // two manifolds keeps its points in manifold order.
-    for (const Run& run : _runs) {
+    for (size_t r = 0; r < _runs.size(); ++r) {
+        // The pairs the slots lead to lie scattered in the pool: a pair is fetched a few runs
+        // early, then the contact lists it names.
+        if (r + 8 < _runs.size()) {
+            const uint32_t ahead = _slots[static_cast<size_t>(_runs[r + 8].slot)].pair;
+            if (ahead != kNoPair) {
+                const char* at = reinterpret_cast<const char*>(&_pool[ahead]);
+                for (size_t line = 0; line < sizeof(Pair); line += 64) {
+                    __builtin_prefetch(at + line);
+                }
+            }
+        }
+        if (r + 4 < _runs.size()) {
+            const uint32_t ahead = _slots[static_cast<size_t>(_runs[r + 4].slot)].pair;
+            if (ahead != kNoPair) {
+                __builtin_prefetch(_pool[ahead].onA.contacts.data());
+                __builtin_prefetch(_pool[ahead].onB.contacts.data());
+            }
+        }
+        const Run& run = _runs[r];
         if (run.deepest < -kImplausibleDepth &&
             _world.ShapeDistance(*run.first, *run.second) > kContactKeep) {
             continue;
@@ -366,9 +385,11 @@ void ContactTracker::Append(Pair& pair, const Run& run) {
     glm::vec3 impulse = pair.onA.impulse;
     for (uint32_t p = run.begin; p < run.end; ++p) {
         impulse += _impulses[p];
-        pair.onA.contacts.push_back(_onA[p]);
-        pair.onB.contacts.push_back(_onB[p]);
     }
+    pair.onA.contacts.insert(pair.onA.contacts.end(), _onA.begin() + run.begin,
+                             _onA.begin() + run.end);
+    pair.onB.contacts.insert(pair.onB.contacts.end(), _onB.begin() + run.begin,
+                             _onB.begin() + run.end);
     pair.onA.impulse = impulse;
     pair.onB.impulse = -impulse;
 }
