@@ -28,6 +28,7 @@
 #include "host/analytics/AnalyticsClient.h"
 #include "host/analytics/CurlLogSender.h"
 #include "host/analytics/DurableAnalyticsClient.h"
+#include "host/audio/MixerLibrary.h"
 #include "host/data/AssetLibrary.h"
 #include "host/data/DataDigest.h"
 #include "host/data/RegularFile.h"
@@ -321,9 +322,11 @@ struct GameApp::Session {
     std::vector<std::unique_ptr<host::SceneObject>> roots;
     std::vector<host::SoundParameters> sounds;
     host::MusicParameters music;
-    // The GL driver, then librsvg, loaded on a worker while the data loads; the driver's
-    // connection is kept for the run (an idle connection; closing it would cost time).
-    host::Job<host::GlDriverWarmup> warmup;
+    // SDL's video, started before the data loads so that a worker can load the GL driver
+    // meanwhile.
+    host::GlDriverWarmup warmup;
+    host::Job<bool> glLoad;
+    std::optional<host::Renderer::Fonts> fonts;  // baked while the data loads
     host::RecordingHeader header;
     std::unique_ptr<host::Window> window;
     std::unique_ptr<host::Renderer> renderer;
@@ -422,17 +425,17 @@ std::optional<int> GameApp::Start() {
     RegisterGameComponents();
 
     // All data is read and checked before any window opens. Meanwhile a worker loads the GL
-    // driver the window will ask for, then the pictures' library (one thread at a time loads
-    // libraries, and the window waits for the driver).
+    // driver the window will ask for (one thread at a time loads libraries, so SDL's video
+    // starts first, with its own).
     if (!o.headless) {
-        host::GlDriverWarmup::AllowThreads();
-        s.warmup = host::Job<host::GlDriverWarmup>::Start([] {
-            host::GlDriverWarmup warm = host::GlDriverWarmup::Load();
+        s.warmup = host::GlDriverWarmup::Begin();
+        host::StartupMark("video");
+        s.glLoad = host::Job<bool>::Start([warmup = &s.warmup] {
+            const bool loaded = warmup->Load();
             host::StartupMark("driver");
-            host::SvgRasterizer::Prepare();
-            host::StartupMark("librsvg");
-            return warm;
+            return loaded;
         });
+        s.fonts = host::Renderer::BakeFonts({});
     }
     host::AssetLibrary& assets = s.assets.emplace(s.dataDir);
     host::RecordingHeader& header = s.header;
@@ -476,7 +479,18 @@ std::optional<int> GameApp::Start() {
         }
     }
 
+    // Made while the worker may still be loading the driver: its physics world's pools are
+    // milliseconds of fresh memory to touch.
+    s.scene = std::make_unique<host::Scene>();
     if (!o.headless) {
+        // The mixer and the pictures' library, loaded here while the worker sets the driver up
+        // (once it has loaded it: one thread at a time loads libraries), so that nothing loads
+        // while the window and the renderer are made.
+        host::LoadMixerLibrary();
+        host::StartupMark("mixer");
+        host::SvgRasterizer::Prepare();
+        host::StartupMark("librsvg");
+        s.glLoad.Get();  // SDL's video is the window's again
         try {
             host::Window::Options options;
             if (o.windowSize) {
@@ -486,6 +500,7 @@ std::optional<int> GameApp::Start() {
             }
             options.fullscreen = o.fullscreen;
             s.window = std::make_unique<host::Window>(options);
+            s.warmup = {};  // the window holds SDL's video and GL's library itself
             host::StartupMark("window");
         } catch (const std::exception& e) {
             Error(e.what());
@@ -497,7 +512,8 @@ std::optional<int> GameApp::Start() {
                                 : glm::ivec2(1080, 2340);
     if (s.window) {
         try {
-            s.renderer = std::make_unique<host::Renderer>();
+            s.renderer = s.fonts ? std::make_unique<host::Renderer>(std::move(*s.fonts))
+                                 : std::make_unique<host::Renderer>();
             host::StartupMark("renderer");
         } catch (const std::exception& e) {
             Error(e.what());
@@ -569,7 +585,6 @@ std::optional<int> GameApp::Start() {
     game::LevelStarter::openingLevel =
         header.level != 0 ? std::optional<int32_t>(header.level) : std::nullopt;
 
-    s.scene = std::make_unique<host::Scene>();
     host::Scene& scene = *s.scene;
     scene.SetScreenSize(header.screen);
     scene.Random().Seed(header.seed);

@@ -92,6 +92,22 @@ TEST(RenderTest, MipLevelsAverageTwoByTwoBlocks) {
     EXPECT_EQ(HalfSizeR8({1, 2}, 4, 4), (std::vector<unsigned char>(4, 0)));
 }
 
+// The whole chain, made off the GL thread for a font: every level down to 1 x 1 (the
+// texture is incomplete without the last), the longer side deciding how many; nothing for an
+// image smaller than its size.
+TEST(RenderTest, MipChainRunsDownToOnePixel) {
+    using host::gl::MipmapsR8;
+    const std::vector<unsigned char> image = {0, 255, 10, 20, 255, 0, 30, 41};
+    const auto levels = MipmapsR8(image, 4, 2);
+    ASSERT_EQ(levels.size(), 3u);  // 4 x 2, 2 x 1, 1 x 1
+    EXPECT_EQ(levels[0], image);
+    EXPECT_EQ(levels[1], (std::vector<unsigned char>{128, 25}));
+    EXPECT_EQ(levels[2], (std::vector<unsigned char>{77}));
+    EXPECT_EQ(MipmapsR8(std::vector<unsigned char>(8, 9), 1, 8).size(), 4u);  // 8, 4, 2, 1 high
+    EXPECT_TRUE(MipmapsR8({1, 2}, 4, 4).empty());
+    EXPECT_TRUE(MipmapsR8({}, 0, 0).empty());
+}
+
 TEST(RenderTest, DebugLinesAreKeptOnlyWhileEnabled) {
     host::DebugLines::SetEnabled(false);
     host::DebugLines::Add({0, 0, 0}, {1, 0, 0});

@@ -1,24 +1,16 @@
 #include "host/platform/GlDriverWarmup.h"
 
-#include <dlfcn.h>
+#include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "host/platform/Window.h"
 
 namespace host {
 
 namespace {
-
-// The display library and GL's, as SDL loads them; found by name, so the program links neither.
-struct Xlib {
-    using Display = void;
-    int (*initThreads)() = nullptr;
-    Display* (*open)(const char*) = nullptr;
-    int (*close)(Display*) = nullptr;
-    int (*defaultScreen)(Display*) = nullptr;
-    int (*queryExtension)(Display*, const char*, int*, int*, int*) = nullptr;
-    bool usable = false;
-};
 
 // Where SDL will open its window on X: a display named, and no other video driver asked for.
 bool OnX() {
@@ -28,74 +20,58 @@ bool OnX() {
            (driver == nullptr || *driver == '\0' || std::strstr(driver, "x11") == driver);
 }
 
-const Xlib& Library() {
-    static const Xlib xlib = [] {
-        Xlib x;
-        if (!OnX()) {
-            return x;
-        }
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (x11 == nullptr) {
-            return x;
-        }
-        x.initThreads = reinterpret_cast<int (*)()>(dlsym(x11, "XInitThreads"));
-        x.open = reinterpret_cast<Xlib::Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-        x.close = reinterpret_cast<int (*)(Xlib::Display*)>(dlsym(x11, "XCloseDisplay"));
-        x.defaultScreen = reinterpret_cast<int (*)(Xlib::Display*)>(dlsym(x11, "XDefaultScreen"));
-        x.queryExtension = reinterpret_cast<int (*)(Xlib::Display*, const char*, int*, int*, int*)>(
-            dlsym(x11, "XQueryExtension"));
-        x.usable = x.initThreads && x.open && x.close && x.defaultScreen && x.queryExtension;
-        return x;
-    }();
-    return xlib;
-}
-
-bool threadsAllowed = false;
-
 }  // namespace
 
-struct GlDriverWarmup::Connection {
-    Xlib::Display* display = nullptr;
-    ~Connection() {
-        if (display != nullptr) {
-            Library().close(display);
-        }
-    }
-};
-
-void GlDriverWarmup::AllowThreads() {
-    const Xlib& x = Library();
-    threadsAllowed = x.usable && x.initThreads() != 0;
-}
-
-GlDriverWarmup GlDriverWarmup::Load() {
+GlDriverWarmup GlDriverWarmup::Begin() {
     GlDriverWarmup warm;
-    if (!threadsAllowed) {
-        return warm;
+    if (!OnX() || !Window::StartVideo()) {
+        return warm;  // the window says what is wrong
     }
-    // GL's library as SDL opens it; it stays loaded, as it would with the window.
-    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
-    const auto extensions = gl ? reinterpret_cast<const char* (*)(Xlib::Display*, int)>(
-                                     dlsym(gl, "glXQueryExtensionsString"))
-                               : nullptr;
-    const Xlib& x = Library();
-    Xlib::Display* display = extensions ? x.open(nullptr) : nullptr;
-    if (display == nullptr) {
-        return warm;
-    }
-    warm._connection = std::make_unique<Connection>();
-    warm._connection->display = display;
-    // Asked first, quietly: GL's call would print a line on a server without GLX.
-    int opcode = 0, event = 0, error = 0;
-    if (x.queryExtension(display, "GLX", &opcode, &event, &error) != 0) {
-        extensions(display, x.defaultScreen(display));
-    }
+    warm._video = true;
+    // SDL's X video readies the display library for threads before it connects; another
+    // video driver (X unreachable, SDL fell back) loads nothing here.
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    warm._onX = chosen != nullptr && std::strcmp(chosen, "x11") == 0;
     return warm;
 }
 
-GlDriverWarmup::GlDriverWarmup() = default;
-GlDriverWarmup::~GlDriverWarmup() = default;
-GlDriverWarmup::GlDriverWarmup(GlDriverWarmup&&) noexcept = default;
-GlDriverWarmup& GlDriverWarmup::operator=(GlDriverWarmup&&) noexcept = default;
+bool GlDriverWarmup::Load() {
+    if (!_onX || _library) {
+        return _library;
+    }
+    // Loads GL's library, which brings the driver, and asks the display for GL's extensions
+    // on a probe context, which sets the driver up for SDL's connection.
+    _library = SDL_GL_LoadLibrary(nullptr) == 0;
+    return _library;
+}
+
+void GlDriverWarmup::Release() {
+    if (std::exchange(_library, false)) {
+        SDL_GL_UnloadLibrary();
+    }
+    _onX = false;
+    if (std::exchange(_video, false)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+GlDriverWarmup::~GlDriverWarmup() {
+    Release();
+}
+
+GlDriverWarmup::GlDriverWarmup(GlDriverWarmup&& other) noexcept
+    : _video(std::exchange(other._video, false)),
+      _onX(std::exchange(other._onX, false)),
+      _library(std::exchange(other._library, false)) {}
+
+GlDriverWarmup& GlDriverWarmup::operator=(GlDriverWarmup&& other) noexcept {
+    if (this != &other) {
+        Release();
+        _video = std::exchange(other._video, false);
+        _onX = std::exchange(other._onX, false);
+        _library = std::exchange(other._library, false);
+    }
+    return *this;
+}
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/platform/Window.h"
 
 #include <epoxy/gl.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,11 +13,17 @@
 
 namespace host {
 
+bool Window::StartVideo() {
+    // The game takes no typed text, so X's input method needs no compose table: reading the
+    // locale's (thousands of lines) is most of SDL's video start. One the player names stays.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
 Window::Window(const Options& options) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!StartVideo()) {
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     }
-    StartupMark("video");
     // With no display SDL falls back to its offscreen driver, where the game would run unseen
     // for ever; that driver is for when it is asked for by name.
     const char* chosen = SDL_GetCurrentVideoDriver();

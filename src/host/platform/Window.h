@@ -37,6 +37,10 @@ public:
     // llvmpipe and softpipe, SwiftShader).
     static bool DrawsOnProcessor(std::string_view renderer);
 
+    // Starts SDL's video (and its events), as a window does; each success is matched by an
+    // SDL_QuitSubSystem of both. Returns false with SDL's reason in SDL_GetError.
+    static bool StartVideo();
+
     // Throws std::runtime_error with SDL's reason when no window or context can be made.
     explicit Window(const Options& options);
     ~Window();

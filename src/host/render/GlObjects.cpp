@@ -130,28 +130,32 @@ std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, i
     return half;
 }
 
-void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height) {
+std::vector<std::vector<unsigned char>> MipmapsR8(const std::vector<unsigned char>& image,
+                                                  int width, int height) {
+    std::vector<std::vector<unsigned char>> levels;
     if (width <= 0 || height <= 0 || image.size() < static_cast<size_t>(width) * height) {
-        return;
+        return levels;
     }
-    std::vector<unsigned char> level = image;
-    for (int i = 0;; ++i) {
-        glTexImage2D(GL_TEXTURE_2D, i, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     level.data());
-        if (width == 1 && height == 1) {
-            break;
-        }
-        level = HalfSizeR8(level, width, height);
+    levels.push_back(image);
+    while (width > 1 || height > 1) {
+        levels.push_back(HalfSizeR8(levels.back(), width, height));
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
     }
+    return levels;
 }
 
-Texture MakeMipmappedR8Texture(const std::vector<unsigned char>& image, int width, int height) {
+Texture MakeMipmappedR8Texture(const std::vector<std::vector<unsigned char>>& mipmaps, int width,
+                               int height) {
     Texture texture = MakeTexture();
     glBindTexture(GL_TEXTURE_2D, texture.Id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    UploadMipmappedR8(image, width, height);
+    for (size_t i = 0; i < mipmaps.size(); ++i) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), GL_R8, width, height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, mipmaps[i].data());
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -103,14 +103,16 @@ void FloatAttribute(GLuint index, GLint size, GLsizei stride, size_t offset);
 std::vector<unsigned char> HalfSizeR8(const std::vector<unsigned char>& image, int width,
                                       int height);
 
-// Uploads a one-channel image and its mipmaps to the bound 2D texture (nothing for an image
-// smaller than its size). The levels are
-// averaged here: glGenerateMipmap would have a software driver compile a shader first, a
-// large share of the time to the first frame.
-void UploadMipmappedR8(const std::vector<unsigned char>& image, int width, int height);
+// A one-channel image and its mipmaps, each level HalfSizeR8 of the one before, down to
+// 1 x 1 (none for an image smaller than its size). Needs no GL: a worker can make them. The
+// levels are averaged here: glGenerateMipmap would have a software driver compile a shader
+// first, a large share of the time to the first frame.
+std::vector<std::vector<unsigned char>> MipmapsR8(const std::vector<unsigned char>& image,
+                                                  int width, int height);
 
-// A texture of a one-channel image and its mipmaps (UploadMipmappedR8), sampled smoothly at
-// every size and clamped at its edges: a font's glyphs.
-Texture MakeMipmappedR8Texture(const std::vector<unsigned char>& image, int width, int height);
+// A texture of a one-channel image of `width` x `height` from its mipmaps (MipmapsR8),
+// sampled smoothly at every size and clamped at its edges: a font's glyphs.
+Texture MakeMipmappedR8Texture(const std::vector<std::vector<unsigned char>>& mipmaps, int width,
+                               int height);
 
 }  // namespace host::gl

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/common.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <utility>
 
 #include "host/particles/ParticleEffect.h"
 #include "host/render/Camera.h"
@@ -37,7 +38,7 @@ struct Renderer::Impl {
     int stillFrames = 0;
     std::vector<uint8_t> lastOverlayKey;
 
-    explicit Impl(const Options& options) : text(options.fontFile) {}
+    explicit Impl(Job<BakedFont> textFont) : text(std::move(textFont)) {}
 
     // The world's picture covers `rect` when there is a camera; what it does not cover is
     // cleared to black.
@@ -56,9 +57,15 @@ struct Renderer::Impl {
 
 Renderer::Renderer() : Renderer(Options{}) {}
 
-Renderer::Renderer(const Options& options)
-    : _impl(std::make_unique<Impl>(options)),
-      _ui(std::make_unique<UiRenderer>(options.uiFontFile)) {}
+Renderer::Fonts Renderer::BakeFonts(const Options& options) {
+    return {BakedFont::Start(options.fontFile), BakedFont::Start(options.uiFontFile)};
+}
+
+Renderer::Renderer(const Options& options) : Renderer(BakeFonts(options)) {}
+
+Renderer::Renderer(Fonts fonts)
+    : _impl(std::make_unique<Impl>(std::move(fonts.text))),
+      _ui(std::make_unique<UiRenderer>(std::move(fonts.ui))) {}
 
 Renderer::~Renderer() = default;
 

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "host/platform/Worker.h"
+#include "host/render/BakedFont.h"
 #include "host/render/RenderScale.h"
 #include "host/render/RenderStats.h"
 #include "host/scene/Scene.h"
@@ -36,10 +38,19 @@ public:
         std::string uiFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     };
 
+    // The fonts of `options`, baked on workers: started before there is a GL context (they
+    // need none), they are ready when the renderer is made.
+    struct Fonts {
+        Job<BakedFont> text;
+        Job<BakedFont> ui;
+    };
+    static Fonts BakeFonts(const Options& options);
+
     // Throws std::runtime_error when a shader does not compile (with the log). A missing
     // font only turns text off, with one warning.
     Renderer();
     explicit Renderer(const Options& options);
+    explicit Renderer(Fonts fonts);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

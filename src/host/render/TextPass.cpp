@@ -12,10 +12,7 @@
 
 namespace host {
 
-TextPass::TextPass(const std::string& fontFile) {
-    // The font is baked on a worker while the shader compiles.
-    Job<std::unique_ptr<FontAtlas>> baking = Job<std::unique_ptr<FontAtlas>>::Start(
-        [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+TextPass::TextPass(Job<BakedFont> font) {
     _program = gl::MakeProgram("the text shader", shaders::kTextVertex, shaders::kTextFragment);
     _pictureSize = glGetUniformLocation(_program.Id(), "uPictureSize");
     _atlasUnit = glGetUniformLocation(_program.Id(), "uAtlas");
@@ -28,12 +25,11 @@ TextPass::TextPass(const std::string& fontFile) {
     glBindVertexArray(0);
 
     try {
-        _font = baking.Get();
+        BakedFont baked = font.Get();
+        _font = std::move(baked.atlas);
+        _atlas = gl::MakeMipmappedR8Texture(baked.mipmaps, _font->Width(), _font->Height());
     } catch (const std::exception& e) {
         WarnLog(std::string(e.what()) + "; text is not drawn");
-    }
-    if (_font) {
-        _atlas = gl::MakeMipmappedR8Texture(_font->Bitmap(), _font->Width(), _font->Height());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/Worker.h"
+#include "host/render/BakedFont.h"
 #include "host/render/FontAtlas.h"
 #include "host/render/GlObjects.h"
 #include "host/render/RenderStats.h"
@@ -23,8 +25,9 @@ struct RenderView;
 class TextPass {
 public:
     // Throws std::runtime_error when the shader does not build. A font that cannot be read
-    // only turns this text off, with one warning.
-    explicit TextPass(const std::string& fontFile);
+    // only turns this text off, with one warning. The font is baked on a worker (started
+    // before the GL context, BakedFont::Start) and uploaded here.
+    explicit TextPass(Job<BakedFont> font);
 
     // Forgets the last frame's text.
     void Clear();

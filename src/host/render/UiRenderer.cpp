@@ -8,6 +8,7 @@
 #include "host/Log.h"
 #include "host/data/AssetLibrary.h"
 #include "host/platform/Worker.h"
+#include "host/render/BakedFont.h"
 #include "host/render/FontAtlas.h"
 #include "host/render/GlObjects.h"
 #include "host/render/PictureAtlas.h"
@@ -39,7 +40,7 @@ struct UiRenderer::Impl {
     gl::VertexArray vao;
     gl::Buffer buffer;
     size_t capacity = 0;
-    Job<std::unique_ptr<FontAtlas>> fontMaking;
+    Job<BakedFont> fontMaking;
     std::unique_ptr<FontAtlas> font;
     gl::Texture fontTexture;
     Job<std::unique_ptr<PictureAtlas>> picturesMaking;
@@ -56,15 +57,13 @@ struct UiRenderer::Impl {
             return false;
         }
         try {
-            font = fontMaking.Get();
+            BakedFont baked = fontMaking.Get();
+            font = std::move(baked.atlas);
+            fontTexture = gl::MakeMipmappedR8Texture(baked.mipmaps, font->Width(), font->Height());
         } catch (const std::exception& e) {
             WarnLog(std::string(e.what()) + "; the user interface's text is not drawn");
         }
-        if (!font) {
-            return false;
-        }
-        fontTexture = gl::MakeMipmappedR8Texture(font->Bitmap(), font->Width(), font->Height());
-        return true;
+        return font != nullptr;
     }
 
     // Pictures for this scale: the worker's when it made them for it, else made now.
@@ -96,7 +95,7 @@ struct UiRenderer::Impl {
     }
 };
 
-UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Impl>()) {
+UiRenderer::UiRenderer(Job<BakedFont> font) : _impl(std::make_unique<Impl>()) {
     Impl& r = *_impl;
     r.program =
         gl::MakeProgram("the user interface shader", shaders::kUiVertex, shaders::kUiFragment);
@@ -115,8 +114,7 @@ UiRenderer::UiRenderer(const std::string& fontFile) : _impl(std::make_unique<Imp
     Attribute(5, 1, offsetof(UiVertex, mode));
     Attribute(6, 1, offsetof(UiVertex, grey));
     glBindVertexArray(0);
-    r.fontMaking = Job<std::unique_ptr<FontAtlas>>::Start(
-        [fontFile] { return std::make_unique<FontAtlas>(fontFile); });
+    r.fontMaking = std::move(font);
 }
 
 // The workers are waited for (or dropped unrun), so none outlives the sprites it reads.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/Worker.h"
+#include "host/render/BakedFont.h"
 #include "host/render/UiGeometry.h"
 
 namespace host {
@@ -22,7 +24,8 @@ class Scene;
 class UiRenderer {
 public:
     // A font that cannot be read only turns the user interface's text off, with one warning.
-    explicit UiRenderer(const std::string& fontFile);
+    // The font is baked on a worker (BakedFont::Start) and uploaded on its first use.
+    explicit UiRenderer(Job<BakedFont> font);
     ~UiRenderer();
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
