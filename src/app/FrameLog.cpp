@@ -20,12 +20,21 @@ double QuantileMs(std::vector<float> values, double q) {
 }
 }  // namespace
 
-void FrameLog::Add(double workSeconds, double intervalSeconds, int step) {
+void FrameLog::Add(double workSeconds, double intervalSeconds, int step, Parts parts) {
     if (!(workSeconds >= 0)) {
         return;
     }
     step = std::clamp(step, 0, host::RenderScale::kStepCount - 1);
     _work.push_back(static_cast<float>(workSeconds));
+    _update.push_back(static_cast<float>(parts.update));
+    _draw.push_back(static_cast<float>(parts.draw));
+    _present.push_back(static_cast<float>(parts.present));
+    if (_budget > 0 && intervalSeconds > _budget && std::isfinite(intervalSeconds)) {
+        ++_late;
+        _lateSum.update += parts.update;
+        _lateSum.draw += parts.draw;
+        _lateSum.present += parts.present;
+    }
     ++_framesAtStep[static_cast<size_t>(step)];
     if (intervalSeconds > 0 && std::isfinite(intervalSeconds)) {
         _interval.push_back(static_cast<float>(intervalSeconds));
@@ -52,6 +61,14 @@ FrameLog::Summary FrameLog::Summarise() const {
     s.fullResolutionShare =
         static_cast<double>(_framesAtStep[0]) / static_cast<double>(_work.size());
     s.secondsAtStep = _secondsAtStep;
+    s.medianMs = {QuantileMs(_update, 0.5), QuantileMs(_draw, 0.5), QuantileMs(_present, 0.5)};
+    s.p99Ms = {QuantileMs(_update, 0.99), QuantileMs(_draw, 0.99), QuantileMs(_present, 0.99)};
+    s.lateFrames = _late;
+    if (_late > 0) {
+        const double perFrameMs = 1e3 / static_cast<double>(_late);
+        s.lateMeanMs = {_lateSum.update * perFrameMs, _lateSum.draw * perFrameMs,
+                        _lateSum.present * perFrameMs};
+    }
     return s;
 }
 
@@ -66,6 +83,9 @@ nlohmann::json FrameLog::ToJson() const {
                          {"frames", _framesAtStep[static_cast<size_t>(i)]},
                          {"seconds", s.secondsAtStep[static_cast<size_t>(i)]}});
     }
+    auto parts = [](const Parts& p) {
+        return nlohmann::json{{"update", p.update}, {"draw", p.draw}, {"present", p.present}};
+    };
     return {{"frames", s.frames},
             {"budget_ms", _budget * 1e3},
             {"work_median_ms", s.workMedianMs},
@@ -75,6 +95,10 @@ nlohmann::json FrameLog::ToJson() const {
             {"interval_p99_ms", s.intervalP99Ms},
             {"on_time_share", s.onTimeShare},
             {"full_resolution_share", s.fullResolutionShare},
+            {"parts_median_ms", parts(s.medianMs)},
+            {"parts_p99_ms", parts(s.p99Ms)},
+            {"late_frames", s.lateFrames},
+            {"late_parts_mean_ms", parts(s.lateMeanMs)},
             {"render_scale", std::move(steps)}};
 }
 

@@ -730,17 +730,24 @@ bool GameApp::Frame() {
             onLevelEnd(Report());
         }
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point drawStart = Clock::now();
     if (s.renderer) {
         s.renderer->Draw(scene, s.window->DrawableSize());
     }
+    const Clock::time_point drawEnd = Clock::now();
     const bool lastFrame = !running || (s.replaySource && s.replaySource->Done()) ||
                            scene.Time().time >= s.maxSeconds - 1e-9;
     if (lastFrame) {
         SaveScreenshot();  // before the swap, while the back buffer holds this frame
     }
     if (s.window) {
+        const Clock::time_point presentStart = Clock::now();
         const double paced = s.window->Present();
         const auto presented = std::chrono::steady_clock::now();
+        const auto seconds = [](Clock::duration d) {
+            return std::chrono::duration<double>(d).count();
+        };
         // The scale's windows run on the wall clock: the time since the last picture shown.
         const double work =
             std::chrono::duration<double>(presented - s.last).count() - std::max(paced, 0.0);
@@ -748,7 +755,9 @@ bool GameApp::Frame() {
             s.lastPresented == std::chrono::steady_clock::time_point::min()
                 ? 0.0
                 : std::chrono::duration<double>(presented - s.lastPresented).count();
-        s.frameLog->Add(work, interval, s.renderer->Scale().Step());
+        s.frameLog->Add(work, interval, s.renderer->Scale().Step(),
+                        {seconds(drawStart - s.last), seconds(drawEnd - drawStart),
+                         seconds(presented - presentStart) - std::max(paced, 0.0)});
         s.renderer->Scale().FrameTook(s.window->FrameCost(work, interval), interval);
         s.lastPresented = presented;
     }

@@ -38,5 +38,33 @@ TEST(FrameLogTest, SummarisesWorkOnTimeShareAndTimeAtEachStep) {
     EXPECT_EQ(j["render_scale"][1]["frames"], 2);
 }
 
+// A late frame is traced to its part: the parts' own quantiles, and what the late frames spent
+// on each. Frames shown late count by their interval, whatever their work.
+TEST(FrameLogTest, TellsWhereTheLateFramesWorkWent) {
+    FrameLog log(0.018);
+    for (int i = 0; i < 97; ++i) {
+        log.Add(0.008, 1.0 / 60, 0, {0.001, 0.004, 0.003});
+    }
+    log.Add(0.025, 0.026, 0, {0.001, 0.020, 0.004});  // the drawing ran long, twice
+    log.Add(0.025, 0.026, 0, {0.001, 0.020, 0.004});
+    log.Add(0.010, 0.030, 0, {0.001, 0.004, 0.005});  // short work, shown late all the same
+    const FrameLog::Summary s = log.Summarise();
+    EXPECT_NEAR(s.medianMs.draw, 4.0, 1e-4);
+    EXPECT_NEAR(s.p99Ms.draw, 20.0, 1e-4);
+    EXPECT_NEAR(s.medianMs.present, 3.0, 1e-4);
+    EXPECT_EQ(s.lateFrames, 3u);
+    EXPECT_NEAR(s.lateMeanMs.draw, 44.0 / 3, 1e-4);
+    EXPECT_NEAR(s.lateMeanMs.present, 13.0 / 3, 1e-4);
+    EXPECT_NEAR(s.lateMeanMs.update, 1.0, 1e-4);
+    const nlohmann::json j = log.ToJson();
+    EXPECT_EQ(j["late_frames"], 3);
+    EXPECT_NEAR(j["late_parts_mean_ms"]["draw"].get<double>(), 44.0 / 3, 1e-4);
+    EXPECT_NEAR(j["parts_p99_ms"]["draw"].get<double>(), 20.0, 1e-4);
+
+    FrameLog unbudgeted;  // no budget: nothing is late
+    unbudgeted.Add(0.025, 0.026, 0, {0.001, 0.020, 0.004});
+    EXPECT_EQ(unbudgeted.Summarise().lateFrames, 0u);
+}
+
 }  // namespace
 }  // namespace app
