@@ -186,6 +186,38 @@ INSTANTIATE_TEST_SUITE_P(Gaps, PartingTest,
                          ::testing::Values(Parting{0.4f, true}, Parting{0.02f, false},
                                            Parting{0.1f, true, true}));
 
+// Two boxes face to face drift apart a little every step while they slide and turn together,
+// so neither is ever still and their shapes are measured from points carried along with them:
+// the contact goes on exactly until the step their faces are farther apart than the keep
+// distance (0.04).
+TEST_F(PhysicsTest, ADriftingPairEndsTheStepItsShapesPassTheKeepDistance) {
+    SceneObject& first = Box("First", {0, 0, 0});
+    SceneObject& second = Box("Second", {1, 0, 0});
+    for (SceneObject* o : {&first, &second}) {
+        o->GetComponent<Rigidbody>()->useGravity = false;
+        o->GetComponent<Rigidbody>()->SetKinematic(true);
+    }
+    auto place = [&](int step, float gap) {
+        const glm::quat turn = glm::angleAxis(0.02f * float(step), glm::vec3(0, 0, 1));
+        const glm::vec3 at(0.05f * float(step), 0.03f * float(step), 0);
+        first.SetPose(at, turn);
+        second.SetPose(at + turn * glm::vec3(1 + gap, 0, 0), turn);
+    };
+    place(0, 0);
+    ctx.Step(3);
+    ASSERT_EQ(Count("Begin First:First-Second"), 1) << "the faces touch";
+    for (int step = 1; step <= 10; ++step) {
+        const float gap = 0.014f + 0.004f * float(step);  // 0.018 to 0.054, never at 0.04
+        place(step, gap);
+        ctx.Step(1);
+        EXPECT_NEAR(ctx.Scene().Physics().ShapeDistance(*first.GetComponent<BoxCollider>(),
+                                                        *second.GetComponent<BoxCollider>()),
+                    gap, 0.001f);
+        EXPECT_EQ(Count("End First:First-Second"), gap > 0.04f ? 1 : 0) << "at a gap of " << gap;
+    }
+    EXPECT_EQ(Count("Begin First:First-Second"), 1);
+}
+
 TEST_F(PhysicsTest, TwoCollidersOnABodyGiveTwoReportsAndReachTheBodyOwner) {
     Platform();
     SceneObject& body = Box("Body", {0, 0.6f, 0});

@@ -20,6 +20,8 @@ namespace {
 // within the keep distance.
 constexpr btScalar kContactEpsilon = btScalar(0.01);
 constexpr btScalar kContactKeep = btScalar(0.04);
+// Far more than the rounding of two points carried along with their bodies (micrometres).
+constexpr btScalar kMeasureSlack = btScalar(0.001);
 
 // Deeper than the solver leaves any contact after a step (landings reach about 0.2): Bullet
 // keeps a point however deep it goes along its normal, as when a thin piece passed through
@@ -111,6 +113,34 @@ void ContactTracker::CollectContacts(btCollisionDispatcher& dispatcher) {
     }
     btPersistentManifold** manifolds = dispatcher.getInternalManifoldPointer();
     for (int i = 0; i < count; ++i) {
+        // Manifolds, bodies and their tags lie scattered in memory: each is fetched a few
+        // manifolds early, in turn as the one before it names it. A manifold's bodies and
+        // count sit at its end, past its points; a body's activation, user pointer and marks
+        // 240-300 bytes in.
+        if (i + 12 < count) {
+            const char* end = reinterpret_cast<const char*>(manifolds[i + 12] + 1);
+            __builtin_prefetch(end - 64);
+        }
+        if (i + 6 < count) {
+            const btPersistentManifold* ahead = manifolds[i + 6];
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()}) {
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 3 * 64);
+                __builtin_prefetch(reinterpret_cast<const char*>(o) + 4 * 64);
+            }
+        }
+        if (i + 3 < count) {
+            const btPersistentManifold* ahead = manifolds[i + 3];
+            const btCollisionObject* o0 = ahead->getBody0();
+            const btCollisionObject* o1 = ahead->getBody1();
+            if (ahead->getNumContacts() > 0 && (o0->isActive() || o1->isActive())) {
+                __builtin_prefetch(o0->getUserPointer());
+                __builtin_prefetch(o1->getUserPointer());
+                const char* points = reinterpret_cast<const char*>(&ahead->getContactPoint(0));
+                for (int line = 0; line < 4 * ahead->getNumContacts(); ++line) {
+                    __builtin_prefetch(points + 52 * line);
+                }
+            }
+        }
         btPersistentManifold* m = manifolds[i];
         if (m->getNumContacts() == 0) {
             continue;
@@ -254,7 +284,26 @@ void ContactTracker::MatchRuns() {
     _bornRuns.clear();
     // Runs of pairs already in the table update them in gathering order, so a pair read from
     // two manifolds keeps its points in manifold order.
-    for (const Run& run : _runs) {
+    for (size_t r = 0; r < _runs.size(); ++r) {
+        // The pairs the slots lead to lie scattered in the pool: a pair is fetched a few runs
+        // early, then the contact lists it names.
+        if (r + 8 < _runs.size()) {
+            const uint32_t ahead = _slots[static_cast<size_t>(_runs[r + 8].slot)].pair;
+            if (ahead != kNoPair) {
+                const char* at = reinterpret_cast<const char*>(&_pool[ahead]);
+                for (size_t line = 0; line < sizeof(Pair); line += 64) {
+                    __builtin_prefetch(at + line);
+                }
+            }
+        }
+        if (r + 4 < _runs.size()) {
+            const uint32_t ahead = _slots[static_cast<size_t>(_runs[r + 4].slot)].pair;
+            if (ahead != kNoPair) {
+                __builtin_prefetch(_pool[ahead].onA.contacts.data());
+                __builtin_prefetch(_pool[ahead].onB.contacts.data());
+            }
+        }
+        const Run& run = _runs[r];
         if (run.deepest < -kImplausibleDepth &&
             _world.ShapeDistance(*run.first, *run.second) > kContactKeep) {
             continue;
@@ -336,9 +385,11 @@ void ContactTracker::Append(Pair& pair, const Run& run) {
     glm::vec3 impulse = pair.onA.impulse;
     for (uint32_t p = run.begin; p < run.end; ++p) {
         impulse += _impulses[p];
-        pair.onA.contacts.push_back(_onA[p]);
-        pair.onB.contacts.push_back(_onB[p]);
     }
+    pair.onA.contacts.insert(pair.onA.contacts.end(), _onA.begin() + run.begin,
+                             _onA.begin() + run.end);
+    pair.onB.contacts.insert(pair.onB.contacts.end(), _onB.begin() + run.begin,
+                             _onB.begin() + run.end);
     pair.onA.impulse = impulse;
     pair.onB.impulse = -impulse;
 }
@@ -378,7 +429,7 @@ void ContactTracker::SettlePairs() {
             // distance goes on, without points. One kept so last step whose bodies have not
             // moved since is as close as it was.
             if ((pair.kept && _seen[place] + 1 == _step && Still(*pair.A()) && Still(*pair.B())) ||
-                StillClose(*pair.A(), *pair.B())) {
+                StillClose(pair)) {
                 pair.onA.contacts.clear();
                 pair.onB.contacts.clear();
                 pair.onA.impulse = glm::vec3(0.0f);
@@ -445,8 +496,33 @@ bool ContactTracker::Still(const Collider& c) const {
     return c._body && c._body->body && PhysicsBody::StillThrough(c._body->body.get(), _step);
 }
 
-bool ContactTracker::StillClose(const Collider& a, const Collider& b) const {
-    return _world.ShapeDistance(a, b) <= kContactKeep;
+bool ContactTracker::StillClose(Pair& pair) const {
+    const PhysicsBody* bodies[2] = {pair.A()->_body, pair.B()->_body};
+    if (!bodies[0] || !bodies[1] || !bodies[0]->body || !bodies[1]->body) {
+        return false;  // not both in the world: no distance to measure
+    }
+    // Two points of the shapes' cores, carried along with their bodies since they were found,
+    // less the margins, are at least as far apart as the shapes: nearer than the keep distance,
+    // the shapes are too, and are not measured again. (Bullet's search at times stops short,
+    // up to 0.014 over the real distance: measured, such a pair would have ended.)
+    if (pair.cores && pair.coreBuilds[0] == bodies[0]->build &&
+        pair.coreBuilds[1] == bodies[1]->build) {
+        const btVector3 a = bodies[0]->body->getWorldTransform()(ToBt(pair.coreA));
+        const btVector3 b = bodies[1]->body->getWorldTransform()(ToBt(pair.coreB));
+        if (a.distance(b) - pair.margins <= kContactKeep - kMeasureSlack) {
+            return true;
+        }
+    }
+    const PhysicsWorld::ShapeGap gap = _world.MeasureGap(*pair.A(), *pair.B());
+    pair.cores = gap.cores;
+    if (gap.cores) {
+        pair.coreBuilds[0] = bodies[0]->build;
+        pair.coreBuilds[1] = bodies[1]->build;
+        pair.coreA = ToGlm(gap.coreA);
+        pair.coreB = ToGlm(gap.coreB);
+        pair.margins = static_cast<float>(gap.margins);
+    }
+    return gap.distance <= kContactKeep;
 }
 
 void ContactTracker::DeliverPair(Report kind, Pair& pair, bool toA, bool toB, bool live) {

@@ -78,6 +78,12 @@ private:
         int32_t slot = -1;
         uint32_t born = 0;  // step it began
         bool kept = false;  // went on without points: its shapes were within the keep distance
+        // From the last time its shapes' distance was measured: a point of each core in its
+        // body's frame (bodies of the builds noted), the margins; see StillClose.
+        bool cores = false;
+        uint32_t coreBuilds[2] = {0, 0};
+        glm::vec3 coreA{0.0f}, coreB{0.0f};
+        float margins = 0;
         bool dead = false;  // ended since the last step; leaves the table at the next
         Collider* A() const { return onA.collider; }
         Collider* B() const { return onB.collider; }
@@ -117,7 +123,8 @@ private:
     static constexpr uint8_t kManyHandlers = 0xFF;
     static constexpr uint32_t kNoPair = UINT32_MAX;
 
-    bool StillClose(const Collider& a, const Collider& b) const;
+    // The pair's shapes are within the keep distance.
+    bool StillClose(Pair& pair) const;
     // The collider's body was not awake after the last step nor after this one.
     bool Still(const Collider& c) const;
     void CollectContacts(btCollisionDispatcher& dispatcher);

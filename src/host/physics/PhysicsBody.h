@@ -17,7 +17,7 @@ class PhysicsWorld;
 
 // One Bullet body: the solid colliders of a rigid body (or the static colliders of one
 // object) as a compound, plus one contact-free volume per trigger collider.
-class PhysicsBody {
+class alignas(64) PhysicsBody {
 public:
     struct Tag {
         PhysicsBody* body;
@@ -37,7 +37,7 @@ public:
     }
 
     PhysicsBody(PhysicsWorld& world, SceneObject& owner, Rigidbody* rigidbody, uint64_t order)
-        : world(world), owner(&owner), rigidbody(rigidbody), order(order) {}
+        : owner(&owner), rigidbody(rigidbody), world(world), order(order) {}
     ~PhysicsBody();
     PhysicsBody(const PhysicsBody&) = delete;
     PhysicsBody& operator=(const PhysicsBody&) = delete;
@@ -50,21 +50,24 @@ public:
     bool IsDynamic() const;
     btTransform Frame() const;  // world pose of the centre of mass
 
-    PhysicsWorld& world;
-    SceneObject* owner;
-    Rigidbody* rigidbody;  // null for a static body
-    uint64_t order;        // creation order: dirty bodies are rebuilt in it
-    bool dirty = false;    // queued for a rebuild before the next step (PhysicsWorld::MarkDirty)
-    glm::vec3 builtScale{1.0f};
-    glm::vec3 centerOfMass{0.0f};  // from the body's origin, at builtScale
-
+    // What the step reads of every moving body and touching pair comes first, in two cache
+    // lines: the tag and the child tables for the contacts, then what a pose is written with.
+    Tag tag{this, nullptr};
     std::vector<Collider*> solids;  // compound child index -> collider
     std::vector<uint64_t> serials;  // compound child index -> collider serial
+    SceneObject* owner;
+    Rigidbody* rigidbody;          // null for a static body
+    glm::vec3 centerOfMass{0.0f};  // from the body's origin, at builtScale
+    uint32_t build = 0;            // which of the world's rebuilds made its present Bullet body
+
+    PhysicsWorld& world;
+    uint64_t order;      // creation order: dirty bodies are rebuilt in it
+    bool dirty = false;  // queued for a rebuild before the next step (PhysicsWorld::MarkDirty)
+    glm::vec3 builtScale{1.0f};
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btMotionState> motion;
     std::unique_ptr<btRigidBody> body;  // null while it has no solid collider
-    Tag tag{this, nullptr};
 
     struct Trigger {
         Collider* collider;

@@ -289,6 +289,7 @@ void PhysicsWorld::ClearBullet(PhysicsBody& body) {
 
 void PhysicsWorld::Rebuild(PhysicsBody& body) {
     body.dirty = false;
+    body.build = ++_builds;
     btVector3 velocity(0, 0, 0), angular(0, 0, 0);
     const bool wasDynamic = body.body && !body.body->isStaticOrKinematicObject();
     if (wasDynamic) {
@@ -484,7 +485,24 @@ void PhysicsWorld::SyncFromBullet() {
     // Only bodies Bullet moves can be awake; a resting one is passed over before anything else
     // of it is read.
     btAlignedObjectArray<btRigidBody*>& moving = _world->getNonStaticRigidBodies();
-    for (int i = 0; i < moving.size(); ++i) {
+    const int count = moving.size();
+    for (int i = 0; i < count; ++i) {
+        // The bodies and their objects lie scattered in memory: an awake body's are fetched a
+        // few bodies early, its body first, then the object and rigid body it names.
+        if (i + 8 < count && moving[i + 8]->isActive()) {
+            const char* ahead = static_cast<const char*>(moving[i + 8]->getUserPointer());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + 4 < count && moving[i + 4]->isActive()) {
+            if (const auto* ahead =
+                    static_cast<const PhysicsBody::Tag*>(moving[i + 4]->getUserPointer())) {
+                ahead->body->owner->PrefetchPose();
+                if (const Rigidbody* rb = ahead->body->rigidbody) {
+                    __builtin_prefetch(&rb->isKinematic);
+                }
+            }
+        }
         btRigidBody* bt = moving[i];
         if (!bt->isActive()) {
             continue;
@@ -520,9 +538,14 @@ void PhysicsWorld::Step(float dt) {
 }
 
 float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
+    return MeasureGap(a, b).distance;
+}
+
+PhysicsWorld::ShapeGap PhysicsWorld::MeasureGap(const Collider& a, const Collider& b) const {
     struct Placed {
         const btConvexShape* shape = nullptr;
         btTransform pose;
+        const btRigidBody* body = nullptr;
     };
     auto place = [](const Collider& c, Placed& out) {
         const PhysicsBody* body = c._body;
@@ -540,13 +563,15 @@ float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
             out.shape = static_cast<const btConvexShape*>(shape);
             out.pose = body->body->getWorldTransform() *
                        body->compound->getChildTransform(static_cast<int>(i));
+            out.body = body->body.get();
             return true;
         }
         return false;
     };
+    ShapeGap gap;
     Placed pa, pb;
     if (!place(a, pa) || !place(b, pb)) {
-        return kNoDistance;
+        return gap;
     }
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver penetration;
@@ -556,15 +581,28 @@ float PhysicsWorld::ShapeDistance(const Collider& a, const Collider& b) const {
     input.m_transformB = pb.pose;
     btPointCollector closest;
     gjk.getClosestPoints(input, closest, nullptr);
+    // The simplex's closest points are blends of the cores' own support points, so they lie in
+    // the cores whatever the search ended on (Bullet works about the midpoint of the origins).
+    if (simplex.numVertices() > 0 && simplex.m_cachedValidClosest && !pa.shape->isConvex2d() &&
+        !pb.shape->isConvex2d()) {
+        const btVector3 offset = (pa.pose.getOrigin() + pb.pose.getOrigin()) * btScalar(0.5);
+        gap.cores = true;
+        gap.coreA = pa.body->getWorldTransform().invXform(simplex.m_cachedP1 + offset);
+        gap.coreB = pb.body->getWorldTransform().invXform(simplex.m_cachedP2 + offset);
+        gap.margins = pa.shape->getMargin() + pb.shape->getMargin();
+    }
     if (closest.m_hasResult) {
-        return static_cast<float>(closest.m_distance);
+        gap.distance = static_cast<float>(closest.m_distance);
+        return gap;
     }
     // No answer (a degenerate overlap): their boxes, without the pad, tell whether they meet.
     btVector3 loA, hiA, loB, hiB;
     pa.shape->getAabb(pa.pose, loA, hiA);
     pb.shape->getAabb(pb.pose, loB, hiB);
     const btVector3 pad(kShapeAabbPad, kShapeAabbPad, kShapeAabbPad);
-    return TestAabbAgainstAabb2(loA + pad, hiA - pad, loB + pad, hiB - pad) ? 0.0f : kNoDistance;
+    gap.distance =
+        TestAabbAgainstAabb2(loA + pad, hiA - pad, loB + pad, hiB - pad) ? 0.0f : kNoDistance;
+    return gap;
 }
 
 PhysicsWorld::References PhysicsWorld::ReferencesForChecks() const {

@@ -58,6 +58,16 @@ public:
     // points, negative while they overlap); kNoDistance when either is not in the world.
     static constexpr float kNoDistance = 1e30f;
     float ShapeDistance(const Collider& a, const Collider& b) const;
+    // ShapeDistance, and where it tells them, a point of each shape's core (the shape less its
+    // collision margin) in its Bullet body's frame, and the two margins: wherever the bodies
+    // move, the shapes are no further apart than those two points less the margins.
+    struct ShapeGap {
+        float distance = kNoDistance;
+        bool cores = false;
+        btVector3 coreA{0, 0, 0}, coreB{0, 0, 0};
+        btScalar margins = 0;
+    };
+    ShapeGap MeasureGap(const Collider& a, const Collider& b) const;
 
     btDiscreteDynamicsWorld& Bullet() { return *_world; }
     const PhysicsTuning& Tuning() const { return _tuning; }
@@ -109,6 +119,7 @@ private:
     std::vector<PhysicsBody*> _bodies;  // all of them, in creation order
     std::vector<PhysicsBody*> _dirty;   // to rebuild before the next step
     uint64_t _bodyOrder = 0;
+    uint32_t _builds = 0;  // Rebuild calls: a body's mark of its present Bullet body
     // Collider serials of this world, in the order colliders first joined it: they order the
     // contact reports.
     uint64_t _nextSerial = 0;

@@ -80,6 +80,14 @@ public:
     // the way from there to where it stands now. Any transform write to the object drops
     // the note, so a teleport is never smeared.
     void SetStepStart(const glm::vec3& position, const glm::quat& rotation, uint64_t step);
+    // Asks the processor to fetch what reading and writing the pose touches, ahead of a loop
+    // over many objects.
+    void PrefetchPose() const {
+        __builtin_prefetch(&_scene);
+        __builtin_prefetch(&_localPosition);
+        __builtin_prefetch(&_stepStart);
+        __builtin_prefetch(&_stepStart.step);
+    }
     // LocalToWorld as drawn at `fraction` (0..1) of physics step `step`; the plain
     // LocalToWorld when neither this object nor an ancestor holds a note of that step.
     glm::mat4 DrawLocalToWorld(uint64_t step, float fraction) const;
