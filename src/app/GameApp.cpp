@@ -743,21 +743,19 @@ bool GameApp::Frame() {
     }
     if (s.window) {
         const Clock::time_point presentStart = Clock::now();
-        const double paced = s.window->Present();
-        const auto presented = std::chrono::steady_clock::now();
+        const double paced = std::max(s.window->Present(), 0.0);
+        const Clock::time_point presented = Clock::now();
         const auto seconds = [](Clock::duration d) {
             return std::chrono::duration<double>(d).count();
         };
         // The scale's windows run on the wall clock: the time since the last picture shown.
-        const double work =
-            std::chrono::duration<double>(presented - s.last).count() - std::max(paced, 0.0);
-        const double interval =
-            s.lastPresented == std::chrono::steady_clock::time_point::min()
-                ? 0.0
-                : std::chrono::duration<double>(presented - s.lastPresented).count();
+        const double work = seconds(presented - s.last) - paced;
+        const double interval = s.lastPresented == Clock::time_point::min()
+                                    ? 0.0
+                                    : seconds(presented - s.lastPresented);
         s.frameLog->Add(work, interval, s.renderer->Scale().Step(),
                         {seconds(drawStart - s.last), seconds(drawEnd - drawStart),
-                         seconds(presented - presentStart) - std::max(paced, 0.0)});
+                         seconds(presented - presentStart) - paced});
         s.renderer->Scale().FrameTook(s.window->FrameCost(work, interval), interval);
         s.lastPresented = presented;
     }

@@ -136,8 +136,10 @@ void ContactTracker::CollectContacts(btCollisionDispatcher& dispatcher) {
                 __builtin_prefetch(o0->getUserPointer());
                 __builtin_prefetch(o1->getUserPointer());
                 const char* points = reinterpret_cast<const char*>(&ahead->getContactPoint(0));
-                for (int line = 0; line < 4 * ahead->getNumContacts(); ++line) {
-                    __builtin_prefetch(points + 52 * line);
+                const size_t bytes =
+                    static_cast<size_t>(ahead->getNumContacts()) * sizeof(btManifoldPoint);
+                for (size_t at = 0; at < bytes; at += 64) {
+                    __builtin_prefetch(points + at);
                 }
             }
         }
